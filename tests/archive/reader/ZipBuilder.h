@@ -18,6 +18,7 @@ struct Member {
   uint32_t crcOverride = 0;  // non-zero: the CRC written into both headers
   uint16_t disk = 0;
   uint32_t offsetOverride = 0xFFFFFFFF;  // recorded local header offset, when set
+  uint32_t sizeOverride = 0;  // non-zero: the uncompressed size recorded in the central header
 };
 
 struct Options {
@@ -76,7 +77,7 @@ inline std::string Build(const std::vector<Member>& members, const Options& o = 
       Put32(out, m.dosDateTime);
       Put32(out, crc);
       Put32(out, static_cast<uint32_t>(m.data.size()));
-      Put32(out, static_cast<uint32_t>(m.data.size()));
+      Put32(out, m.sizeOverride ? m.sizeOverride : static_cast<uint32_t>(m.data.size()));
       int nameLength = static_cast<int>(m.name.size());
       if (i + 1 == members.size()) nameLength += o.nameLengthDelta;
       Put16(out, static_cast<uint32_t>(nameLength));
