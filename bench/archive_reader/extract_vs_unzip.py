@@ -5,8 +5,10 @@
 
 Generates a corpus of about SIZE MB (thousands of files of mixed sizes and kinds: text,
 binary, already compressed, empty), deflates it with zip, then extracts it alternately with
-both tools (3 rounds each, fresh destination each time) and prints the best times and their
-ratio nivzip/unzip (the target is at most 1.1). Both outputs are compared at the end.
+both tools, 3 rounds each, in two cases: into a fresh destination each time, and into a
+destination that already holds every file (a reinstall). For each case it prints the best wall
+time and the best CPU time (user + system) of each tool and their ratios nivzip/unzip (the
+target is at most 1.1 for both cases). Both outputs are compared at the end.
 """
 import hashlib, os, random, shutil, subprocess, sys, tempfile, time
 
@@ -48,10 +50,18 @@ def tree(root):
     return out
 
 
-def timed(cmd, cwd=None):
+def timed(cmd):
+    """Wall, user and system seconds of one run of cmd."""
     start = time.perf_counter()
-    subprocess.run(cmd, cwd=cwd, check=False, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    _, _, usage = os.wait4(proc.pid, 0)
+    return time.perf_counter() - start, usage.ru_utime, usage.ru_stime
+
+
+def extract(tool, nivzip, archive, dest):
+    if tool == "nivzip":
+        return timed([nivzip, "x", archive, dest])
+    return timed(["unzip", "-qo", archive, "-d", dest])
 
 
 def main():
@@ -68,21 +78,29 @@ def main():
         subprocess.run(["zip", "-r", "-q", archive, "."], cwd=src, check=True)
         print("corpus: %d files, %.1f MB, archive %.1f MB" %
               (files, total / 2**20, os.path.getsize(archive) / 2**20))
-        best = {"nivzip": 1e9, "unzip": 1e9}
-        for _ in range(3):
-            for tool in ("nivzip", "unzip"):
-                dest = os.path.join(work, "out-" + tool)
-                shutil.rmtree(dest, ignore_errors=True)
-                os.makedirs(dest)
-                if tool == "nivzip":
-                    t = timed([nivzip, "x", archive, dest])
-                else:
-                    t = timed(["unzip", "-qo", archive, "-d", dest])
-                best[tool] = min(best[tool], t)
+        for case in ("fresh", "replace"):
+            wall = {"nivzip": 1e9, "unzip": 1e9}
+            cpu = {"nivzip": 1e9, "unzip": 1e9}
+            sys_ = {"nivzip": 1e9, "unzip": 1e9}
+            for _ in range(3):
+                for tool in ("nivzip", "unzip"):
+                    dest = os.path.join(work, "out-" + tool)
+                    if case == "fresh" or not os.path.isdir(dest):
+                        shutil.rmtree(dest, ignore_errors=True)
+                        os.makedirs(dest)
+                        if case == "replace":  # the files are there before the timed run
+                            extract(tool, nivzip, archive, dest)
+                    w, u, s = extract(tool, nivzip, archive, dest)
+                    wall[tool] = min(wall[tool], w)
+                    cpu[tool] = min(cpu[tool], u + s)
+                    sys_[tool] = min(sys_[tool], s)
+            print("%-8s nivzip x: %.2f s (cpu %.2f, sys %.2f)   unzip -qo: %.2f s (cpu %.2f, "
+                  "sys %.2f)   ratio wall %.2f cpu %.2f" %
+                  (case, wall["nivzip"], cpu["nivzip"], sys_["nivzip"], wall["unzip"],
+                   cpu["unzip"], sys_["unzip"], wall["nivzip"] / wall["unzip"],
+                   cpu["nivzip"] / cpu["unzip"]))
         same = tree(os.path.join(work, "out-nivzip")) == tree(os.path.join(work, "out-unzip"))
-        print("nivzip x: %.2f s   unzip -qo: %.2f s   ratio %.2f   outputs %s" %
-              (best["nivzip"], best["unzip"], best["nivzip"] / best["unzip"],
-               "identical" if same else "DIFFER"))
+        print("outputs %s" % ("identical" if same else "DIFFER"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

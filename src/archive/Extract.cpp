@@ -279,9 +279,11 @@ bool TZipReader::ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompress
       } else {
         crc = ~0xFFFFFFFFu;  // a member whose data cannot be found is an empty, wrong file
       }
+      // The time is set through the handle that wrote the file, which spares opening it again.
+      if (placed && crc == work.CRC32 && dest.FlushBuffer())
+        dest.File().SetModTime(plat::DosDateTimeToFileTime(work.ModifDateTime));
     }
     if (placed && crc == work.CRC32) {
-      plat::FileSetModTime(fName, plat::DosDateTimeToFileTime(work.ModifDateTime));
       if (RetainAttributes) plat::FileSetAttr(fName, work.ExternalAttributes & kRetainedAttributes);
       if (OnEndUnZip) OnEndUnZip(*this, fileIndex, fName);
       return true;

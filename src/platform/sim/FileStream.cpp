@@ -53,6 +53,50 @@ int OpenHost(const sim::ResolvedPath& r, bool create, bool write, bool& fresh) {
   return ::open(r.host.c_str(), flags);
 }
 
+// Empties an existing file for a create. A file that no handle has open is replaced by a new
+// empty host file of the same name that keeps its short name: no program of the machine can tell
+// that from emptying it in place, and the host is spared cutting a file with data to nothing and
+// writing it again (it flushes such a file to disk when it is closed, which made replacing files
+// cost several times what creating them does). A link, a file with more than one host name and a
+// file that is open are emptied in place. Either way the file then has the archive attribute
+// alone, as Windows leaves a file it overwrites. Returns the descriptor, or -1 with errno set;
+// shared tells whether the share request was registered.
+int EmptyExisting(const sim::ResolvedPath& r, const sim::ShareRequest& share, bool& shared) {
+  shared = false;
+  sim::MachineLock lock;
+  int old = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st {};
+  bool replace = old >= 0 && ::fstat(old, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                 !sim::OpenByOthers(old);
+  if (old >= 0) ::close(old);
+  if (replace) {
+    sim::DirEntry entry;
+    bool listed = sim::LookupEntry(r.parentHost, r.name, entry);
+    std::string stored = sim::ReadStoredShortName(r.host);
+    if (::unlink(r.host.c_str()) != 0) return -1;
+    int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (fd < 0) {
+      sim::NoteDirectoryChanged(r.parentHost, r.hostName, false, false);
+      return -1;
+    }
+    if (!stored.empty()) sim::StoreShortName(r.host, stored);
+    sim::NoteDirectoryChanged(r.parentHost, r.hostName, true, false,
+                              listed ? entry.shortName : stored);
+    shared = sim::RegisterShare(fd, share);
+    return fd;
+  }
+  int fd = ::open(r.host.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return -1;
+  shared = sim::RegisterShare(fd, share);
+  if (shared && (::ftruncate(fd, 0) != 0 || !sim::StoreAttributes(r.host, faArchive))) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 TFileStream::TFileStream(std::string_view fileName, uint16_t mode)
@@ -74,6 +118,17 @@ TFileStream::TFileStream(std::string_view fileName, uint16_t mode)
     if (attr != kInvalidAttributes &&
         ((attr & faReadOnly) || (create && (attr & (faHidden | faSysFile)))))
       RaiseOpenError(fileName, mode, ERROR_ACCESS_DENIED);
+  }
+
+  if (create && r.exists) {
+    bool shared = false;
+    int fd = EmptyExisting(r, share, shared);
+    if (fd < 0) RaiseOpenError(fileName, mode, sim::Win32ErrorOf(errno));
+    impl_->fd = fd;
+    impl_->canWrite = true;
+    if (!shared) RaiseOpenError(fileName, mode, ERROR_SHARING_VIOLATION);
+    SetLastError(ERROR_SUCCESS);
+    return;
   }
 
   // The short name is claimed before the file exists, so that a re-read of the folder in

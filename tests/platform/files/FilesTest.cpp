@@ -235,6 +235,36 @@ TEST_F(FilesTest, CreateNewLeavesAnExistingFileAlone) {
   EXPECT_EQ(Read("C:\\new.log"), "first");
 }
 
+// A create over an existing file empties that file: it keeps its short names (generated or
+// stored), a handle that has it open sees the new contents, a host link stays a link, and the
+// file has the archive attribute alone afterwards.
+TEST_F(FilesTest, CreateOverAnExistingFileEmptiesThatFile) {
+  Write("C:\\long name one.txt", "old contents");
+  Write("C:\\long name two.txt", "old contents");
+  EXPECT_EQ(ShortPathName("C:\\long name two.txt"), "C:\\LONGNA~2.TXT");  // stored from now on
+  ASSERT_TRUE(FileSetAttr("C:\\long name one.txt", faNormal));
+  for (const char* name : {"C:\\long name one.txt", "C:\\long name two.txt"}) {
+    Write(name, "new");
+    EXPECT_EQ(Read(name), "new");
+    EXPECT_EQ(FileGetAttr(name), faArchive);
+  }
+  EXPECT_EQ(ShortPathName("C:\\long name one.txt"), "C:\\LONGNA~1.TXT");
+  EXPECT_EQ(ShortPathName("C:\\long name two.txt"), "C:\\LONGNA~2.TXT");
+
+  {
+    TFileStream other("C:\\long name one.txt", fmOpenRead | fmShareDenyNone);
+    Write("C:\\long name one.txt", "seen", fmCreate | fmShareDenyNone);
+    std::string seen(4, '\0');
+    EXPECT_EQ(other.Read(seen.data(), 4), 4);
+    EXPECT_EQ(seen, "seen");
+  }
+
+  fs::create_symlink(Drive('C') + "/long name two.txt", Drive('C') + "/link.txt");
+  Write("C:\\link.txt", "through the link");
+  EXPECT_TRUE(fs::is_symlink(Drive('C') + "/link.txt"));
+  EXPECT_EQ(Read("C:\\long name two.txt"), "through the link");
+}
+
 TEST_F(FilesTest, TimesAndSizes) {
   Write("C:\\t.bin", std::string(1000, 'x'));
   EXPECT_EQ(FileSizeOf("C:\\T.BIN"), 1000);
