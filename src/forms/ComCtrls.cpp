@@ -107,6 +107,7 @@ void TTreeNodes::Forget(TTreeNode* node) {
 void TTreeNodes::Clear() {
   for (auto& r : roots_) Forget(r.get());
   roots_.clear();
+  if (view_) view_->topRow_ = 0;
 }
 
 void TTreeNodes::Delete(TTreeNode* node) {
@@ -177,13 +178,38 @@ int TTreeView::PictureLeft(const TTreeNode* node) const {
   return (node->Level() + 1) * Indent;
 }
 
+int TTreeView::VisibleRowCount() const {
+  if (Height <= 0) return static_cast<int>(Rows().size());
+  return std::max(1, Height / RowHeight);
+}
+
+void TTreeView::SetTopRow(int row) {
+  const int rows = static_cast<int>(Rows().size());
+  topRow_ = std::clamp(row, 0, std::max(0, rows - VisibleRowCount()));
+}
+
+void TTreeView::MakeVisible(TTreeNode* node) {
+  if (!node) return;
+  for (TTreeNode* p = node->Parent(); p; p = p->Parent()) p->Expanded = true;
+  const int row = RowOf(node);
+  if (row < 0) return;
+  if (row < topRow_) topRow_ = row;
+  if (row >= topRow_ + VisibleRowCount()) topRow_ = row - VisibleRowCount() + 1;
+}
+
+int TTreeView::ScreenRowOf(const TTreeNode* node) const {
+  const int row = RowOf(node);
+  if (row < topRow_ || (Height > 0 && row >= topRow_ + VisibleRowCount())) return -1;
+  return row - topRow_;
+}
+
 THitTests TTreeView::GetHitTestInfoAt(int x, int y) const {
   if (y < 0) return htAbove;
   if (x < 0) return htToLeft;
   if (Width > 0 && x >= Width) return htToRight;
   if (Height > 0 && y >= Height) return htBelow;
   std::vector<TTreeNode*> rows = Rows();
-  size_t row = static_cast<size_t>(y / RowHeight);
+  size_t row = static_cast<size_t>(topRow_ + y / RowHeight);
   if (row >= rows.size()) return htNowhere;
   const TTreeNode* node = rows[row];
   int left = PictureLeft(node);
@@ -203,14 +229,14 @@ THitTests TTreeView::GetHitTestInfoAt(int x, int y) const {
 }
 
 TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
-  if (y < 0 || x < 0) return nullptr;
+  if (y < 0 || x < 0 || (Height > 0 && y >= Height)) return nullptr;
   std::vector<TTreeNode*> rows = Rows();
-  size_t row = static_cast<size_t>(y / RowHeight);
+  size_t row = static_cast<size_t>(topRow_ + y / RowHeight);
   return row < rows.size() ? rows[row] : nullptr;
 }
 
 bool TTreeView::IconPoint(const TTreeNode* node, int& x, int& y) const {
-  int row = RowOf(node);
+  int row = ScreenRowOf(node);
   if (row < 0 || !Images) return false;
   x = PictureLeft(node) + (StateImages ? StateImages->Width : 0) + Images->Width / 2;
   y = row * RowHeight + RowHeight / 2;
@@ -218,7 +244,7 @@ bool TTreeView::IconPoint(const TTreeNode* node, int& x, int& y) const {
 }
 
 bool TTreeView::LabelPoint(const TTreeNode* node, int& x, int& y) const {
-  int row = RowOf(node);
+  int row = ScreenRowOf(node);
   if (row < 0) return false;
   x = PictureLeft(node) + (StateImages ? StateImages->Width : 0) + (Images ? Images->Width : 0) + 2;
   y = row * RowHeight + RowHeight / 2;

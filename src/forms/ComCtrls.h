@@ -109,11 +109,12 @@ constexpr THitTests htToRight = 0x0800;
 using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
 using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
 
-// The layout the hit test uses: every shown item is one row of RowHeight pixels from the top
-// (items under a collapsed item are not shown); an item of level L has L+1 indents of Indent
-// pixels (the first holds the expand button), then its state picture when StateImages is set,
-// then its picture when Images is set (each Images->Width wide), then its text, about
-// LabelCharWidth pixels a character.
+// The layout the hit test uses: every shown item is one row of RowHeight pixels (items under a
+// collapsed item are not shown); the first row at the top is TopRow, so a tree with more rows
+// than its Height holds scrolls (a Height of 0 holds every row). An item of level L has L+1
+// indents of Indent pixels (the first holds the expand button), then its state picture when
+// StateImages is set, then its picture when Images is set (each Images->Width wide), then its
+// text, about LabelCharWidth pixels a character.
 class TTreeView : public TWinControl {
  public:
   explicit TTreeView(TComponent* owner);
@@ -139,9 +140,17 @@ class TTreeView : public TWinControl {
   THitTests GetHitTestInfoAt(int x, int y) const;
   TTreeNode* GetNodeAt(int x, int y) const;
   // Points inside an item's picture and text, for agents and tests; false when the item is not
-  // shown (under a collapsed item) or has no picture.
+  // in view (under a collapsed item, or scrolled out) or has no picture.
   bool IconPoint(const TTreeNode* node, int& x, int& y) const;
   bool LabelPoint(const TTreeNode* node, int& x, int& y) const;
+
+  // Scrolling: the row shown at the top, and how many rows the Height holds (all when 0).
+  int TopRow() const { return topRow_; }
+  void SetTopRow(int row);  // kept within the rows there are
+  int VisibleRowCount() const;
+  // Expands the item's parents and scrolls so that the item is in view, as a user does before
+  // pressing it.
+  void MakeVisible(TTreeNode* node);
 
   // The picture the view shows for an item now: runs OnGetImageIndex (or OnGetSelectedIndex
   // for the selected item) as a repaint does, then gives the item's index.
@@ -164,7 +173,10 @@ class TTreeView : public TWinControl {
   std::vector<TTreeNode*> Rows() const;
   int RowOf(const TTreeNode* node) const;
   int PictureLeft(const TTreeNode* node) const;
+  // The row of the node on screen (0 at the top), -1 when it is not in view.
+  int ScreenRowOf(const TTreeNode* node) const;
   TTreeNode* selected_ = nullptr;
+  int topRow_ = 0;
 };
 
 class TProgressBar : public TWinControl {

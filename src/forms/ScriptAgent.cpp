@@ -472,6 +472,8 @@ ScriptAgent::Outcome ScriptAgent::Apply(const Line& line, const Screen& screen, 
     TTreeNode* node = FindItem(*tree, line.args[1]);
     int x = 0;
     int y = 0;
+    // The user scrolls a long tree (and opens the item's parents) to reach the item.
+    if (node) tree->MakeVisible(node);
     bool placed =
         node && (verb == "tick" ? tree->IconPoint(node, x, y) : tree->LabelPoint(node, x, y));
     if (!placed) {
@@ -526,9 +528,41 @@ ScriptAgent::Outcome ScriptAgent::Expect(const Line& line, const Screen& screen,
     why = "\"" + People(a[1]) + "\" is " + (shown ? "shown" : "not shown");
     return Outcome::NotYet;
   }
+  if (what == "CAPTION") {
+    need(3);
+    TForm* form = FindForm(screen.Forms, a[1]);
+    if (!form) {
+      why = "no form \"" + People(a[1]) + "\" is shown";
+      return Outcome::NotYet;
+    }
+    if (Contains(form->Caption(), a[2])) return Outcome::Done;
+    why = form->Name + " has the caption \"" + internal::ForPeople(form->Caption(), true) + "\"";
+    return Outcome::NotYet;
+  }
   TControl* control = FindControl(screen.Forms, a[1]);
+  if (!control && what == "TEXT") {
+    // The text of a form is its caption.
+    if (TForm* form = FindForm(screen.Forms, a[1])) control = form;
+  }
   if (!control) {
     why = "no control \"" + People(a[1]) + "\" is shown";
+    return Outcome::NotYet;
+  }
+  if (what == "ITEM" || what == "NOITEM") {
+    need(3);
+    bool has = false;
+    if (auto* tree = dynamic_cast<TTreeView*>(control)) {
+      has = FindItem(*tree, a[2]) != nullptr;
+    } else if (auto* r = dynamic_cast<TRadioGroup*>(control)) {
+      has = FindListItem(r->Items, a[2]) >= 0;
+    } else if (auto* l = dynamic_cast<TListBox*>(control)) {
+      has = FindListItem(l->Items, a[2]) >= 0;
+    } else {
+      why = "the control " + control->Name + " has no items";
+      return Outcome::NotYet;
+    }
+    if (has == (what == "ITEM")) return Outcome::Done;
+    why = control->Name + (has ? " has" : " has no") + " item \"" + People(a[2]) + "\"";
     return Outcome::NotYet;
   }
   if (what == "TEXT") {

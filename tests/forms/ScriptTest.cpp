@@ -117,6 +117,53 @@ answer * Yes
   EXPECT_EQ(run.result, mrOk);
 }
 
+TEST(ScriptAgent, TicksItemsOfATreeLongerThanItsHeightAndChecksCaptionsAndItems) {
+  TApplication app;
+  ScriptAgent agent(R"(expect caption fmSample "Пример"
+expect text fmSample "Пример"
+expect item Kind Full
+expect noitem Kind Other
+press "Далее >"
+expect item Tree "Item 39"
+expect noitem Tree "Item 40"
+tick Tree "Item 39"
+expect image Tree "Item 39" 2
+tick Tree Reports right
+expect image Tree Reports 2
+press BtnCancel
+)",
+                    "test.script");
+  ScopedAgent scope(agent);
+  auto form = MakeForm<TfmSample>();
+  // Four rows in view; the items below the fourth are reached by scrolling.
+  form->Tree->Height = 4 * TTreeView::RowHeight;
+  std::vector<char> flags(40, 1);
+  for (int i = 2; i < 40; ++i)
+    form->Tree->Items.AddChildObject(nullptr, "Item " + std::to_string(i), &flags[i]);
+  form->Tree->OnGetImageIndex = [](TObject*, TTreeNode* node) {
+    node->ImageIndex = *static_cast<char*>(node->Data) ? 0 : 2;
+  };
+  form->Tree->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    if (!(form->Tree->GetHitTestInfoAt(x, y) & htOnIcon)) return;
+    char& flag = *static_cast<char*>(form->Tree->GetNodeAt(x, y)->Data);
+    flag = !flag;
+  };
+  form->Tree->Items.Root(0)->Data = &flags[0];
+  form->Tree->Items.Root(0)->Item(0)->Data = &flags[1];
+  std::string stop;
+  try {
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+  } catch (const EAgentStop& e) {
+    stop = e.what();
+  }
+  EXPECT_EQ(stop, "");
+  EXPECT_EQ(agent.Unfinished(), "");
+  EXPECT_EQ(flags[39], 0);
+  EXPECT_EQ(flags[1], 0);
+  // The view scrolled back up to reach Reports, the second row.
+  EXPECT_EQ(form->Tree->TopRow(), 1);
+}
+
 TEST(ScriptAgent, CancelPressesTheFormsCancelButton) {
   ScriptRun run = RunScript("cancel " + plat::AnsiToUtf8(plat::A("Пример")) + "\n");
   EXPECT_EQ(run.stop, "");

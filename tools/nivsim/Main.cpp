@@ -1,5 +1,6 @@
 // nivsim: makes a simulated Windows machine, runs programs in it, moves files in and out, shows
 // its registry and what it saw, and boots it. See docs/nivsim.md.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  nivsim new DIR [--family nt|9x] [--drive L:TYPE[:LABEL[:FREE_K]]]... [--map L:HOSTDIR]...\n"
+    "             [--share L:\\\\SERVER\\SHARE]...\n"
     "             TYPE: fixed, removable, network, cdrom, none\n"
     "  nivsim run DIR [--cd WINDIR] [--agent script:FILE|console|first] WINPATH [ARGS...]\n"
     "  nivsim put DIR HOSTPATH WINPATH\n"
@@ -91,6 +93,22 @@ void ParseMap(const std::string& text, plat::sim::MachineOptions& options) {
   DriveOf(options, letter).hostDir = dir.string();
 }
 
+// L:\\SERVER\SHARE: drive L (a network drive unless --drive says otherwise) is also reached by
+// that UNC name, so a program can be started from a network path.
+void ParseShare(const std::string& text, plat::sim::MachineOptions& options) {
+  const char letter = DriveLetter(text, "--share");
+  const std::string unc = text.size() > 2 ? text.substr(2) : std::string();
+  const size_t slash = unc.find('\\', 2);
+  if (unc.size() < 5 || unc.compare(0, 2, "\\\\") != 0 || slash == std::string::npos ||
+      slash == 2 || slash + 1 >= unc.size() || unc.find('\\', slash + 1) != std::string::npos)
+    throw UsageError("--share L:\\\\SERVER\\SHARE: " + text);
+  const bool known = std::any_of(options.drives.begin(), options.drives.end(),
+                                 [&](const plat::sim::DriveSpec& d) { return d.letter == letter; });
+  plat::sim::DriveSpec& d = DriveOf(options, letter);
+  if (!known) d.type = plat::DRIVE_REMOTE;
+  options.shares.push_back({letter, FromTerminal(unc)});
+}
+
 // Takes "--name VALUE" at position i of args.
 bool TakeOption(const Args& args, size_t& i, const std::string& name, std::string& value) {
   if (args[i] != name) return false;
@@ -127,6 +145,8 @@ int CmdNew(const Args& args) {
       ParseDrive(value, options);
     } else if (TakeOption(args, i, "--map", value)) {
       ParseMap(value, options);
+    } else if (TakeOption(args, i, "--share", value)) {
+      ParseShare(value, options);
     } else {
       throw UsageError("unknown option of new: " + args[i]);
     }

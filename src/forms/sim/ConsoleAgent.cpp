@@ -254,17 +254,25 @@ class ConsoleAgent : public UserAgent {
           }
         } else if (auto* t = dynamic_cast<TTreeView*>(&c)) {
           for (TTreeNode* n = t->Items.GetFirstNode(); n; n = n->GetNext()) {
-            int x = 0;
-            int y = 0;
-            if (!t->IconPoint(n, x, y) && !t->LabelPoint(n, x, y)) continue;
+            bool shown = true;
+            for (TTreeNode* p = n->Parent(); p; p = p->Parent()) shown = shown && p->Expanded;
+            if (!shown) continue;
             int picture = -1;
             try {
               picture = t->ShownImageIndex(n);
             } catch (...) {
             }
+            // The person scrolls the tree to the item, then presses its picture (its text when
+            // it has none).
             add(std::string(2 * n->Level(), ' ') + PictureText(picture) + " " +
                     ForPeople(n->Text, true),
-                focusThen([t, x, y] { t->MouseDown(mbLeft, ssLeft, x, y); }));
+                focusThen([t, n] {
+                  t->MakeVisible(n);
+                  int x = 0;
+                  int y = 0;
+                  if (t->IconPoint(n, x, y) || t->LabelPoint(n, x, y))
+                    t->MouseDown(mbLeft, ssLeft, x, y);
+                }));
           }
         } else if (auto* d = dynamic_cast<TDriveComboBox*>(&c)) {
           for (int i = 0; i < d->Items.Count(); ++i) {
@@ -277,6 +285,11 @@ class ConsoleAgent : public UserAgent {
             add(std::string(i == f->ItemIndex() ? "> " : "  ") + ForPeople(f->Items[i], true),
                 focusThen([f, i] { f->OpenItem(i); }));
           }
+        } else if (auto* m = dynamic_cast<TMemo*>(&c)) {
+          // All of a memo: a person reads a licence by scrolling the terminal.
+          text += indent + "memo" + (c.Name.empty() ? "" : " " + c.Name) + ":\n";
+          for (int i = 0; i < m->Lines.Count(); ++i)
+            text += indent + "    " + ForPeople(m->Lines[i], true) + "\n";
         } else {
           std::string line = DescribeControl(c, true);
           if (line.empty()) return;

@@ -10,18 +10,26 @@ namespace plat::sim {
 
 struct DriveSpec {
   char letter = 'C';
-  uint32_t type = 3;     // plat::DRIVE_* value
-  std::string label;     // volume label
-  int64_t freeK = -1;    // free space in K; -1: the host's real free space
-  std::string hostDir;   // a host folder shown as this drive; "" for drives/<L>
+  uint32_t type = 3;    // plat::DRIVE_* value
+  std::string label;    // volume label
+  int64_t freeK = -1;   // free space in K; -1: the host's real free space
+  std::string hostDir;  // a host folder shown as this drive; "" for drives/<L>
+};
+
+// A drive that is also reached by a UNC name ("\\SERVER\SHARE"), so that a program can be
+// started from a network path.
+struct ShareSpec {
+  char letter = 'C';
+  std::string unc;
 };
 
 struct MachineOptions {
-  bool family9x = false;       // the NT family by default
-  uint32_t buildNumber = 0;    // 0: the family's usual build (1381 NT 4, 950 for 9x)
+  bool family9x = false;     // the NT family by default
+  uint32_t buildNumber = 0;  // 0: the family's usual build (1381 NT 4, 950 for 9x)
   int oemCodePage = 866;
   int ansiCodePage = 1251;
   std::vector<DriveSpec> drives;  // C: fixed is always there
+  std::vector<ShareSpec> shares;  // drives (of the list above, or C:) with a UNC name
 };
 
 // Makes a fresh machine in hostDir (which must not exist or be empty). Raises plat::Exception.
@@ -45,7 +53,7 @@ namespace plat::sim {
 // The parts of making a machine, each owned by its part of the back end; NewMachine calls them
 // in this order.
 void CreateMachineLayout(const std::string& hostDir, const MachineOptions& options);  // dirs, ini
-void WriteFreshRegistry(const std::string& hostDir, const MachineOptions& options);  // registry
+void WriteFreshRegistry(const std::string& hostDir, const MachineOptions& options);   // registry
 void InstallSystemPrograms(const std::string& hostDir);  // reg.exe and the other tools
 
 }  // namespace plat::sim

@@ -299,6 +299,12 @@ MachineConfig DefaultMachineConfig(const MachineOptions& options) {
     else
       c.drives.push_back(d);
   }
+  for (const ShareSpec& share : options.shares) {
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(share.letter)));
+    MachineDrive* d = const_cast<MachineDrive*>(c.FindDrive(letter));
+    if (!d) throw Exception("No drive " + std::string(1, share.letter) + ": for " + share.unc);
+    d->share = share.unc;
+  }
   return c;
 }
 

@@ -62,4 +62,11 @@ check "boot without a request still boots" "$nivsim" boot "$work/m9"
 "$nivsim" record "$work/m9" >"$work/record.txt"
 check "the record shows the boot" grep -q '^boot' "$work/record.txt"
 
+check "new with a network share" "$nivsim" new "$work/mn" --share 'N:\\SERVER\DIST' \
+  --map "N:$work/tree"
+check "the share shows the drive by its UNC name" \
+  test "$("$nivsim" cat "$work/mn" '\\server\dist\a.txt')" = one
+"$nivsim" new "$work/mn2" --share 'N:\\SERVER' 2>/dev/null
+check "a share without a share name is a usage error" test $? -eq 2
+
 [ "$failures" -eq 0 ]
