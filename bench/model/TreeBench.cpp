@@ -2,8 +2,13 @@
 // three levels deep, 20 view-only groups over the top level, one core subsystem that 4,000
 // others depend on, and a chain of dependencies among the rest. Measures LoadTree and the
 // selection and deselection of one subsystem, as the component tree does on every click.
+//
+// Then a chain of parents as deep as the description is long, loaded and freed, against a flat
+// description of as many subsystems: both should cost about the same per subsystem, however
+// deep the chain.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -111,6 +116,45 @@ void BM_SelectGroup(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SelectGroup)->Unit(benchmark::kMicrosecond);
+
+// count subsystems S1..Scount; with chained, each hangs under the one before it.
+const niv::TIDFTextFile& ShapedDescription(int count, bool chained) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<niv::TIDFTextFile>> cache;
+  auto& file = cache[{count, chained}];
+  if (!file) {
+    std::string entries = "IDF-CPS-text\r\n\r\n[SubSystems]\r\n", sections;
+    for (int i = 1; i <= count; ++i) {
+      entries += "S" + Number(i) + "=" + Number(i) + "\r\n";
+      sections += "[S" + Number(i) + "]\r\n";
+      if (chained && i > 1) sections += "Parent=" + Number(i - 1) + "\r\n";
+    }
+    file = std::make_unique<niv::TIDFTextFile>();
+    file->LoadFromText(entries + sections);
+  }
+  return *file;
+}
+
+void LoadAndFree(benchmark::State& state, bool chained) {
+  const auto count = static_cast<int>(state.range(0));
+  const niv::TIDFTextFile& description = ShapedDescription(count, chained);
+  for (auto _ : state) {
+    auto tree = std::make_unique<niv::TSysTree>();
+    niv::LoadTree(*tree, &description, Quiet);
+    benchmark::DoNotOptimize(tree->AllNodesCount());
+    tree.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_DeepChainLoadAndFree(benchmark::State& state) {
+  LoadAndFree(state, true);
+}
+BENCHMARK(BM_DeepChainLoadAndFree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_FlatLoadAndFree(benchmark::State& state) {
+  LoadAndFree(state, false);
+}
+BENCHMARK(BM_FlatLoadAndFree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

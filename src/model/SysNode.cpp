@@ -108,7 +108,7 @@ void TSysNode::UnregisterNode(TSysNode& node) {
 TSysNode* TSysNode::FindNode(int32_t number) {
   // With one node of that number at most, and every ancestor known to the index, the tree's
   // answer is the same as that of the walk up the ancestors.
-  if (regSeq_ != 0 && ancestorsRegistered_) {
+  if (registered_ && ancestorsRegistered_) {
     size_t count = 0;
     TSysNode* first = tree_->FindFirst(number, count);
     if (count <= 1) return first;
@@ -142,47 +142,74 @@ TSysTree::~TSysTree() {
   Clear();
 }
 
+void TSysTree::Append(Chain& chain, TSysNode& node, LinkOf link) {
+  (node.*link).prev = chain.last;
+  (node.*link).next = nullptr;
+  if (chain.last)
+    (chain.last->*link).next = &node;
+  else
+    chain.first = &node;
+  chain.last = &node;
+  ++chain.size;
+}
+
+void TSysTree::Remove(Chain& chain, TSysNode& node, LinkOf link) {
+  TSysNode::Link& at = node.*link;
+  if (at.prev)
+    (at.prev->*link).next = at.next;
+  else
+    chain.first = at.next;
+  if (at.next)
+    (at.next->*link).prev = at.prev;
+  else
+    chain.last = at.prev;
+  at = {};
+  --chain.size;
+}
+
 void TSysTree::Index(TSysNode& node) {
   node.regNumber_ = node.Info.Number;
   node.regViewParent_ = node.Info.ViewParent;
-  // Registration order is the order of sequence numbers, and Reindex goes in that order too.
-  byNumber_[node.regNumber_].emplace_back(node.regSeq_, &node);
-  byViewParent_[node.regViewParent_].emplace_back(node.regSeq_, &node);
+  // Nodes are indexed in registration order, by RegisterNode and by Reindex alike.
+  Append(byNumber_[node.regNumber_], node, &TSysNode::numberLink_);
+  Append(byViewParent_[node.regViewParent_], node, &TSysNode::viewLink_);
+}
+
+void TSysTree::Unindex(std::unordered_map<int32_t, Chain>& index, int32_t key, TSysNode& node,
+                       LinkOf link) {
+  auto it = index.find(key);
+  if (it == index.end()) return;
+  Remove(it->second, node, link);
+  if (it->second.size == 0) index.erase(it);
 }
 
 void TSysTree::RegisterNode(TSysNode& node) {
-  if (node.regSeq_ != 0) return;  // already registered
-  node.regSeq_ = nextSeq_++;
+  if (node.registered_) return;
+  node.registered_ = true;
   node.tree_ = this;
   TSysNode* parent = node.ParentNode() ? node.ParentNode()->AsNode() : nullptr;
   node.ancestorsRegistered_ =
       node.ParentNode() == this ||
-      (parent && parent->regSeq_ != 0 && parent->tree_ == this && parent->ancestorsRegistered_);
-  all_.emplace(node.regSeq_, &node);
+      (parent && parent->registered_ && parent->tree_ == this && parent->ancestorsRegistered_);
+  Append(all_, node, &TSysNode::allLink_);
   Index(node);
 }
 
 void TSysTree::UnregisterNode(TSysNode& node) {
-  if (node.regSeq_ == 0 || node.tree_ != this) return;
-  auto drop = [&](std::unordered_map<int32_t, Bucket>& index, int32_t key) {
-    auto it = index.find(key);
-    if (it == index.end()) return;
-    Bucket& bucket = it->second;
-    auto at = std::lower_bound(bucket.begin(), bucket.end(), std::pair{node.regSeq_, &node},
-                               [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (at != bucket.end() && at->first == node.regSeq_) bucket.erase(at);
-    if (bucket.empty()) index.erase(it);
-  };
-  drop(byNumber_, node.regNumber_);
-  drop(byViewParent_, node.regViewParent_);
-  all_.erase(node.regSeq_);
-  node.regSeq_ = 0;
+  if (!node.registered_ || node.tree_ != this) return;
+  Unindex(byNumber_, node.regNumber_, node, &TSysNode::numberLink_);
+  Unindex(byViewParent_, node.regViewParent_, node, &TSysNode::viewLink_);
+  Remove(all_, node, &TSysNode::allLink_);
+  node.registered_ = false;
 }
 
 void TSysTree::Reindex() {
   byNumber_.clear();
   byViewParent_.clear();
-  for (auto& [seq, node] : all_) Index(*node);
+  Walk(all_, &TSysNode::allLink_, [&](TSysNode& node) {
+    Index(node);
+    return true;
+  });
 }
 
 TSysNode* TSysTree::FindFirst(int32_t number, size_t& count) {
@@ -190,9 +217,9 @@ TSysNode* TSysTree::FindFirst(int32_t number, size_t& count) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto it = byNumber_.find(number);
     if (it == byNumber_.end()) return nullptr;
-    TSysNode* first = it->second.front().second;
+    TSysNode* first = it->second.first;
     if (first->Info.Number == number) {
-      count = it->second.size();
+      count = it->second.size;
       return first;
     }
     Reindex();  // a record was changed after it was added
@@ -205,12 +232,15 @@ TSysNode* TSysTree::FindNode(int32_t number) {
   return FindFirst(number, count);
 }
 
-const TSysTree::Bucket* TSysTree::ViewChildren(int32_t number) {
+const TSysTree::Chain* TSysTree::ViewChildren(int32_t number) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto it = byViewParent_.find(number);
     if (it == byViewParent_.end()) return nullptr;
     bool current = true;
-    for (auto& [seq, node] : it->second) current = current && node->Info.ViewParent == number;
+    Walk(it->second, &TSysNode::viewLink_, [&](TSysNode& node) {
+      current = node.Info.ViewParent == number;
+      return current;
+    });
     if (current) return &it->second;
     Reindex();
   }
@@ -219,42 +249,53 @@ const TSysTree::Bucket* TSysTree::ViewChildren(int32_t number) {
 
 std::string TSysTree::ViewChildrenOf(int32_t number) {
   std::string list;
-  if (const Bucket* children = ViewChildren(number)) {
-    for (auto& [seq, node] : *children) {
+  if (const Chain* children = ViewChildren(number)) {
+    Walk(*children, &TSysNode::viewLink_, [&](TSysNode& node) {
       if (!list.empty()) list += ',';
-      list += plat::IntToStr(node->Info.Number);
-    }
+      list += plat::IntToStr(node.Info.Number);
+      return true;
+    });
   }
   return list;
 }
 
 bool TSysTree::AllViewChildrenFull(int32_t number) {
-  if (const Bucket* children = ViewChildren(number)) {
-    for (auto& [seq, node] : *children)
-      if (!node->Info.FullySelected) return false;
-  }
-  return true;
+  bool full = true;
+  if (const Chain* children = ViewChildren(number))
+    Walk(*children, &TSysNode::viewLink_, [&](TSysNode& node) {
+      full = node.Info.FullySelected;
+      return full;
+    });
+  return full;
 }
 
 bool TSysTree::NoViewChildSelected(int32_t number) {
-  if (const Bucket* children = ViewChildren(number)) {
-    for (auto& [seq, node] : *children)
-      if (node->Info.Selected) return false;
-  }
-  return true;
+  bool none = true;
+  if (const Chain* children = ViewChildren(number))
+    Walk(*children, &TSysNode::viewLink_, [&](TSysNode& node) {
+      none = !node.Info.Selected;
+      return none;
+    });
+  return none;
 }
 
 std::vector<TSysNode*> TSysTree::NodesWithViewParent(int32_t number) {
   std::vector<TSysNode*> nodes;
-  if (const Bucket* children = ViewChildren(number))
-    for (auto& [seq, node] : *children) nodes.push_back(node);
+  if (const Chain* children = ViewChildren(number))
+    Walk(*children, &TSysNode::viewLink_, [&](TSysNode& node) {
+      nodes.push_back(&node);
+      return true;
+    });
   return nodes;
 }
 
 std::vector<TSysNode*> TSysTree::AllNodes() const {
   std::vector<TSysNode*> nodes;
-  nodes.reserve(all_.size());
-  for (auto& [seq, node] : all_) nodes.push_back(node);
+  nodes.reserve(all_.size);
+  Walk(all_, &TSysNode::allLink_, [&](TSysNode& node) {
+    nodes.push_back(&node);
+    return true;
+  });
   return nodes;
 }
 

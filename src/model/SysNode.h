@@ -9,7 +9,6 @@
 //
 // No operation here recurses along the depth of a tree: parent chains may be arbitrarily long.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -88,11 +87,20 @@ class TSysNode : public TCustomSysNode {
 
  private:
   friend class TSysTree;
+  // A place in one of the tree's chains of registered nodes.
+  struct Link {
+    TSysNode* prev = nullptr;
+    TSysNode* next = nullptr;
+  };
   TSysTree* tree_ = nullptr;  // found once, then kept: nodes never move between trees
-  // Registration with a tree: its order and the keys it is indexed under.
-  uint64_t regSeq_ = 0;
+  // Registration with a tree: the keys it is indexed under and its places in the chains of all
+  // nodes, of its number and of its view parent, each in registration order.
+  bool registered_ = false;
   int32_t regNumber_ = 0;
   int32_t regViewParent_ = 0;
+  Link allLink_;
+  Link numberLink_;
+  Link viewLink_;
   // Every ancestor is registered too, so the tree's index knows their numbers.
   bool ancestorsRegistered_ = false;
 };
@@ -113,7 +121,7 @@ class TSysTree : public TCustomSysNode {
 
   // Every registered node at any depth, in the order of registration.
   std::vector<TSysNode*> AllNodes() const;
-  int AllNodesCount() const { return static_cast<int>(all_.size()); }
+  int AllNodesCount() const { return static_cast<int>(all_.size); }
   // The registered nodes whose ViewParent is number, in registration order.
   std::vector<TSysNode*> NodesWithViewParent(int32_t number);
   bool HasViewChildren(int32_t number) { return ViewChildren(number) != nullptr; }
@@ -121,21 +129,35 @@ class TSysTree : public TCustomSysNode {
   void Reindex();
 
  private:
-  using Ordered = std::map<uint64_t, TSysNode*>;
-  // The nodes of one key in registration order: nearly always a single one.
-  using Bucket = std::vector<std::pair<uint64_t, TSysNode*>>;
+  // Registered nodes in registration order, linked through one of their Links, so that a node
+  // joins and leaves in constant time however many share a key (a long chain of parents has
+  // every node under view parent 0).
+  struct Chain {
+    TSysNode* first = nullptr;
+    TSysNode* last = nullptr;
+    size_t size = 0;
+  };
+  using LinkOf = TSysNode::Link TSysNode::*;
   friend class TSysNode;
+  static void Append(Chain& chain, TSysNode& node, LinkOf link);
+  static void Remove(Chain& chain, TSysNode& node, LinkOf link);
+  // Calls visit(node) along the chain while it returns true.
+  template <class Visit>
+  static void Walk(const Chain& chain, LinkOf link, Visit&& visit) {
+    for (TSysNode* node = chain.first; node && visit(*node); node = (node->*link).next) {
+    }
+  }
   void Index(TSysNode& node);
+  void Unindex(std::unordered_map<int32_t, Chain>& index, int32_t key, TSysNode& node, LinkOf link);
   // The first registered node with that number and how many there are, after making sure the
   // index is current.
   TSysNode* FindFirst(int32_t number, size_t& count);
   // The registered nodes with that ViewParent, in order, after making sure the index is current.
-  const Bucket* ViewChildren(int32_t number);
+  const Chain* ViewChildren(int32_t number);
 
-  Ordered all_;
-  std::unordered_map<int32_t, Bucket> byNumber_;
-  std::unordered_map<int32_t, Bucket> byViewParent_;
-  uint64_t nextSeq_ = 1;
+  Chain all_;
+  std::unordered_map<int32_t, Chain> byNumber_;
+  std::unordered_map<int32_t, Chain> byViewParent_;
 };
 
 // For each child of the source in order: a new node with the child's record (CopyInfo), added to

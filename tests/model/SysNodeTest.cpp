@@ -71,6 +71,25 @@ TEST(SysTree, DuplicateNumbersUnregisterTheNodeDeleted) {
   EXPECT_EQ(tree->AllNodesCount(), 1);
 }
 
+TEST(SysTree, UnregisteringFromAnyPlaceKeepsTheOrderOfTheRest) {
+  auto tree = Tree("1,2,3,4,5");  // all under view parent 0, as a chain of parents is too
+  auto numbers = [&] {
+    std::string list;
+    for (TSysNode* node : tree->AllNodes()) list += plat::IntToStr(node->Info.Number);
+    return list;
+  };
+  for (int index : {2, 0, 2}) tree->Delete(index);  // the middle, the first, the last
+  EXPECT_EQ(tree->ViewChildrenOf(0), "2,4");
+  EXPECT_EQ(numbers(), "24");
+  tree->Add(NewNode(2));
+  tree->Add(NewNode(6));
+  EXPECT_EQ(tree->ViewChildrenOf(0), "2,4,2,6");
+  tree->Delete(0);  // the first of the two numbered 2
+  EXPECT_EQ(tree->FindNode(2), &tree->Child(1));
+  EXPECT_EQ(numbers(), "426");
+  EXPECT_EQ(tree->AllNodesCount(), 3);
+}
+
 TEST(SysTree, NodesOfADetachedParentAreNotRegistered) {
   TSysTree tree;
   auto detached = NewNode(1);
