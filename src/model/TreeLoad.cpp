@@ -54,14 +54,16 @@ class TSubsystemsIndex {
     return it == numberByKey_.end() ? 0 : it->second;
   }
 
+  // Each bad "Depend" value is reported once, by the first scan that reaches its bad item:
+  // reporting it on every scan would show one box per pair of subsystems.
   std::string CollectDependents(int32_t number) const {
-    for (size_t i : badDepends_) {
+    std::erase_if(unreported_, [&](size_t i) {
       const Entry& entry = entries_[i];
-      if (entry.hasValue && entry.value == number) continue;
-      if (!entry.dependsOn.count(number))
-        show_("Invalid 'depend' string in setup.idf. Section - " + entry.section->Name,
-              forms::MB_OK | forms::MB_TASKMODAL);
-    }
+      if ((entry.hasValue && entry.value == number) || entry.dependsOn.count(number)) return false;
+      show_("Invalid 'depend' string in setup.idf. Section - " + entry.section->Name,
+            forms::MB_OK | forms::MB_TASKMODAL);
+      return true;
+    });
     std::string result;
     auto it = dependentsOf_.find(number);
     if (it == dependentsOf_.end()) return result;
@@ -107,7 +109,7 @@ class TSubsystemsIndex {
     for (const std::string& item : SplitList(depend)) {
       int32_t number = 0;
       if (!plat::TryStrToInt(plat::Trim(item), number)) {
-        badDepends_.push_back(i);
+        unreported_.push_back(i);
         break;
       }
       if (entry.dependsOn.insert(number).second) dependentsOf_[number].push_back(i);
@@ -129,7 +131,8 @@ class TSubsystemsIndex {
   std::unordered_map<std::string, int32_t> numberByKey_;
   std::unordered_map<int32_t, std::vector<size_t>> childrenOf_;
   std::unordered_map<int32_t, std::vector<size_t>> dependentsOf_;
-  std::vector<size_t> badDepends_;
+  // Entries with a bad "Depend" item that no scan has reached yet.
+  mutable std::vector<size_t> unreported_;
 };
 
 // Adds the subsystems that hang under root, depth first, each child before its own children.

@@ -43,6 +43,7 @@ bool LoadChildren(TSysNode& node, const TIDFSection& subsystems, const TIDFTextF
 // The numbers of the other subsystems whose "Depend" names number, in the order of
 // "SubSystems". A "Depend" item that is not an integer is reported with
 // "Invalid 'depend' string in setup.idf. Section - <name>" and ends the scan of that list.
+// LoadTree reports each such "Depend" value once, by the first scan that reaches it.
 std::string CollectDependents(int32_t number, const TIDFSection& subsystems,
                               const TIDFTextFile& description,
                               const TTreeMessageSink& show = ShowTreeMessage);

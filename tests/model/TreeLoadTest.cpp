@@ -132,16 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "[SubSystems]\nA=1\nB=2\nC=3\nD=4\nE=5\n[A]\n[B]\nParent=1\nViewParent=?\n"
                 "[C]\nParent=2\n[D]\nParent=1\n[E]\nViewParent=1.5",
                 true, "-1(-4)", 0},
-        // "x" is reported for every other loaded subsystem whose scan reaches it.
+        // "x" is reported once, by the first scan that reaches it (A's; C's scan stops at 3).
         BadCase{"BadDependItem", "[SubSystems]\nA=1\nB=2\nC=3\n[A]\n[B]\nDepend=3,x\n[C]\nParent=1",
                 true, "-1(-3),-2", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LoadTree, BadDependMessageNamesTheSectionInEnglish) {
-  Loaded t = Load("[SubSystems]\nA=1\nB=2\nC=3\n[A]\n[b]\nDepend=x,1\n[C]");
-  ASSERT_EQ(t.messages.size(), 2u);  // for A and for C; B's own scan is not made
+TEST(LoadTree, EachBadDependValueIsReportedOnceInEnglish) {
+  // The scans of all three reach each bad value; each is still reported once, by the first scan
+  // that reaches it: A's reaches B's (C names 1), B's reaches A's and C's.
+  Loaded t = Load("[SubSystems]\nA=1\nB=2\nC=3\n[A]\nDepend=x,3\n[b]\nDepend=2,y\n[C]\nDepend=1,z");
+  ASSERT_EQ(t.messages.size(), 3u);
   EXPECT_EQ(t.messages[0], "Invalid 'depend' string in setup.idf. Section - b");
-  EXPECT_EQ(t.Node(1).Info.Dependents, "");  // the bad item comes first
+  EXPECT_EQ(t.messages[1], "Invalid 'depend' string in setup.idf. Section - A");
+  EXPECT_EQ(t.messages[2], "Invalid 'depend' string in setup.idf. Section - C");
+  EXPECT_EQ(t.Node(3).Info.Dependents, "");  // A's bad item comes first
+  EXPECT_EQ(t.Node(1).Info.Dependents, "3");
 }
 
 TEST(LoadTree, DuplicateMessageIsRussianErrorBox) {
