@@ -1,5 +1,6 @@
 #include "model/TreeCommand.h"
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -14,20 +15,27 @@
 namespace niv {
 namespace {
 
-std::string Line(const TSysNode& node, size_t depth) {
+void WriteIndent(std::ostream& out, size_t depth) {
+  const size_t levels = std::min(depth, kTreeReportIndentLevels);
+  out << std::string(levels * 2, ' ');
+  if (depth > levels) out << "(depth " << depth << ") ";
+}
+
+void WriteLine(std::ostream& out, const TSysNode& node, size_t depth) {
   const TSubsystemInfo& info = node.Info;
-  std::ostringstream out;
-  out << std::string(depth * 2, ' ') << info.Number << " [" << info.SectionName << "] \""
-      << info.ShortName << "\" parent=" << info.ParentNumber << " depend=" << info.Depend
-      << " dependents=" << info.Dependents << " viewparent=" << info.ViewParent
-      << " viewonly=" << (info.ViewOnly ? "yes" : "no") << " library=" << info.LibraryName
-      << " archives=" << info.Archives << " links=" << info.Links << " check=" << info.CheckFiles
-      << " req=" << info.ReqFiles;
-  return plat::AnsiToUtf8(out.str());
+  std::ostringstream line;
+  line << info.Number << " [" << info.SectionName << "] \"" << info.ShortName
+       << "\" parent=" << info.ParentNumber << " depend=" << info.Depend
+       << " dependents=" << info.Dependents << " viewparent=" << info.ViewParent
+       << " viewonly=" << (info.ViewOnly ? "yes" : "no") << " library=" << info.LibraryName
+       << " archives=" << info.Archives << " links=" << info.Links << " check=" << info.CheckFiles
+       << " req=" << info.ReqFiles;
+  WriteIndent(out, depth);
+  out << plat::AnsiToUtf8(line.str()) << '\n';
 }
 
 // Each node with its depth, depth first.
-void Describe(const TSysTree& tree, std::ostringstream& out) {
+void Describe(const TSysTree& tree, std::ostream& out) {
   std::vector<std::pair<const TCustomSysNode*, size_t>> stack{{&tree, 0}};
   while (!stack.empty()) {
     auto& [container, next] = stack.back();
@@ -36,17 +44,16 @@ void Describe(const TSysTree& tree, std::ostringstream& out) {
       continue;
     }
     const TSysNode& child = *container->Children()[next++];
-    out << Line(child, stack.size() - 1) << '\n';
+    WriteLine(out, child, stack.size() - 1);
     stack.emplace_back(&child, 0);
   }
 }
 
 }  // namespace
 
-std::string TreeReport(const TIDFTextFile& description, int& result) {
+void WriteTreeReport(const TIDFTextFile& description, std::ostream& out, int& result) {
   std::vector<std::string> messages;
   auto collect = [&](const std::string& text, uint32_t) { messages.push_back(text); };
-  std::ostringstream out;
   TSysTree tree;
   bool loaded = false;
   std::string error;
@@ -63,6 +70,11 @@ std::string TreeReport(const TIDFTextFile& description, int& result) {
   if (!error.empty()) out << "error: " << plat::AnsiToUtf8(error) << '\n';
   result = loaded ? 0 : 1;
   out << (loaded ? "loaded" : "not loaded") << '\n';
+}
+
+std::string TreeReport(const TIDFTextFile& description, int& result) {
+  std::ostringstream out;
+  WriteTreeReport(description, out, result);
   return out.str();
 }
 
@@ -79,7 +91,8 @@ int RunTreeCommand(const std::string& hostFile) {
     return 2;
   }
   int result = 0;
-  std::cout << TreeReport(description, result);
+  WriteTreeReport(description, std::cout, result);
+  std::cout.flush();
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "ModelTestUtil.h"
 #include "model/NumberList.h"
@@ -71,6 +72,27 @@ TEST(TreeReport, ShowsEverySubsystemIndentedThenTheMessages) {
   EXPECT_EQ(result, 1);
   EXPECT_NE(report.find("error: EConvertError: 'one' is not a valid integer value"),
             std::string::npos);
+}
+
+TEST(TreeReport, DeepLinesKeepTheirIndentAndShowTheDepth) {
+  std::string text = "[SubSystems]\n";
+  for (int i = 1; i <= 20; ++i) text += "S" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  for (int i = 2; i <= 20; ++i)
+    text += "[S" + std::to_string(i) + "]\nParent=" + std::to_string(i - 1) + "\n";
+  text += "[S1]";
+  int result = -1;
+  std::istringstream report(TreeReport(*Description(text), result));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(report, line);)
+    lines.push_back(line.substr(0, line.find(" [")));
+  ASSERT_EQ(lines.size(), 22u);
+  const std::string indent(2 * kTreeReportIndentLevels, ' ');
+  EXPECT_EQ(lines[1], "  2");
+  EXPECT_EQ(lines[kTreeReportIndentLevels], indent + std::to_string(kTreeReportIndentLevels + 1));
+  EXPECT_EQ(lines[kTreeReportIndentLevels + 1],
+            indent + "(depth " + std::to_string(kTreeReportIndentLevels + 1) + ") " +
+                std::to_string(kTreeReportIndentLevels + 2));
+  EXPECT_EQ(lines[19], indent + "(depth 19) 20");
 }
 
 }  // namespace
