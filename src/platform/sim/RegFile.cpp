@@ -549,6 +549,35 @@ RegFileContent ParseRegFile(std::string_view bytes, const std::string& source) {
   return RegFileReader(DecodeRegBytes(bytes, source), source).Read();
 }
 
+namespace {
+
+// The store writes the four roots with HKEY_USERS last, each key followed by its values and a
+// blank line; a file cut anywhere before that last blank line lacks it or the last root's key
+// line. (A cut between two whole keys below HKEY_USERS would still pass: nothing writes there.)
+bool EndsAsTheStoreEndsIt(std::string_view text) {
+  constexpr std::string_view kLastRoot = "[HKEY_USERS";
+  const size_t lastKey = text.rfind("\n[");
+  if (lastKey == std::string_view::npos || !text.ends_with("\r\n\r\n")) return false;
+  const std::string_view name = text.substr(lastKey + 1);
+  return name.starts_with(kLastRoot) && name.size() > kLastRoot.size() &&
+         (name[kLastRoot.size()] == ']' || name[kLastRoot.size()] == '\\');
+}
+
+}  // namespace
+
+RegFileContent ParseRegistryStore(std::string_view bytes, const std::string& source) {
+  std::string text = DecodeRegBytes(bytes, source);
+  const bool whole = EndsAsTheStoreEndsIt(text);
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  // Damage inside the file is named first; a file that reads well but stops early is cut.
+  RegFileContent content = RegFileReader(std::move(text), source).Read();
+  if (!whole)
+    throw ERegistryException(source + ", line " + std::to_string(lines + 1) +
+                             ": the file ends early (it was cut short: a registry file ends with "
+                             "the key HKEY_USERS and a blank line)");
+  return content;
+}
+
 void ApplyRegFile(const RegFileContent& content, RegTree& tree) {
   for (const RegKeyChange& change : content.keys) {
     if (change.remove) {

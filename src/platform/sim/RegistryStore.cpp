@@ -146,7 +146,7 @@ void Refresh(CachedRegistry& cache, const std::string& machineDir, const Registr
   RegTree tree;
   if (exists) {
     try {
-      ApplyRegFile(ParseRegFile(bytes, file), tree);
+      ApplyRegFile(ParseRegistryStore(bytes, file), tree);
     } catch (const ERegistryException& e) {
       throw ERegistryDamaged("The registry is damaged: " + e.Message());
     }
@@ -178,6 +178,11 @@ void Save(CachedRegistry& cache, const std::string& machineDir, const RegistryLo
                              "\": " + ErrnoText(errno));
   try {
     WriteAll(fd, data, temp);
+    // On the disk before the rename, so that a crash of the machine leaves the old file or the
+    // new one, never a short one.
+    if (::fsync(fd) != 0)
+      throw ERegistryException("Cannot write the registry file \"" + temp +
+                               "\": " + ErrnoText(errno));
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str());

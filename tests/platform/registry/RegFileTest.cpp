@@ -129,6 +129,41 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{kV5 + "[HKEY_CURRENT_USER\\a\rb]\n", 3},
         DamageCase{kV5 + kKey + "\"a\rb\"=\"1\"\n", 4}));
 
+// registry.reg always ends with HKEY_USERS (or a key below it) and the blank line after it; an
+// imported file need not.
+TEST(RegFile, RegistryStoreMustEndAsTheStoreEndsIt) {
+  const std::string users = "[HKEY_USERS]\r\n\r\n";
+  const std::string whole = kV5 + "[HKEY_LOCAL_MACHINE\\S]\r\n\"v\"=\"x\"\r\n\r\n" + users;
+  struct Case {
+    std::string file;
+    bool whole;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {whole, true},
+           {kV5 + "[HKEY_USERS\\S-1]\r\n\"v\"=dword:00000001\r\n\r\n", true},
+           {whole.substr(0, whole.size() - 2), false},             // no blank line at the end
+           {whole.substr(0, whole.size() - 1), false},             // a CR without its LF
+           {whole.substr(0, whole.size() - users.size()), false},  // HKEY_USERS is missing
+           {kV5 + users + "[HKEY_CURRENT_USER]\r\n\r\n", false},  // not last
+           {"Windows Registry Editor Version 5.00\n\n[HKEY_USERS]\n\n", false}}) {
+    EXPECT_NO_THROW(ParseRegFile(Utf16File(c.file), "r.reg"));
+    if (c.whole) {
+      EXPECT_NO_THROW(ParseRegistryStore(Utf16File(c.file), "r.reg")) << c.file;
+      continue;
+    }
+    try {
+      ParseRegistryStore(Utf16File(c.file), "r.reg");
+      ADD_FAILURE() << "accepted: " << c.file;
+    } catch (const ERegistryException& e) {
+      const auto lines = std::count(c.file.begin(), c.file.end(), '\n');
+      EXPECT_EQ(e.Message().rfind(
+                    "r.reg, line " + std::to_string(lines + 1) + ": the file ends early", 0),
+                0u)
+          << e.Message();
+    }
+  }
+}
+
 TEST(RegFile, WritesWhatReadsBackTheSame) {
   RegTree tree;
   RegKey* key = tree.Create(HKEY_LOCAL_MACHINE, "Software\\\xCF\xF3\xF2\xFC \"q\"");

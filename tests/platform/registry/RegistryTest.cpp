@@ -158,8 +158,8 @@ TEST_F(RegistryTest, SeesChangesMadeToTheFile) {
   EXPECT_EQ(reg_.ReadString("V"), "old");
   // Same length, so only the file's identity or time tells the change.
   WriteFile(machine_.RegistryFile(),
-            "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\A]\n"
-            "\"V\"=\"new\"\n");
+            "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\A]\r\n"
+            "\"V\"=\"new\"\r\n\r\n[HKEY_USERS]\r\n\r\n");
   EXPECT_EQ(reg_.ReadString("V"), "new");
 }
 
