@@ -111,7 +111,7 @@ class TDestinationSink : public TPieceSink {
 TDecompressor::TDecompressor() : buffers_(std::make_unique<Buffers>()) {}
 TDecompressor::~TDecompressor() = default;
 
-bool TDecompressor::Decompress(TDecompressHost& host, plat::TStream& dest) {
+TDecodeResult TDecompressor::Decompress(TDecompressHost& host, plat::TStream& dest) {
   host.RunningCrc = kCrcStart;
   host.BytesWritten = 0;
   TArchiveSource source(host);
@@ -120,11 +120,11 @@ bool TDecompressor::Decompress(TDecompressHost& host, plat::TStream& dest) {
 
   if (method == 0) {
     while (size_t n = source.Fill(buffers_->piece, kPieceSize)) sink.Put(buffers_->piece, n);
-    return true;
+    return TDecodeResult::Done;
   }
   if (method == 7 || method > 8) {
     ShowBox(host, "Unknown Compression Method", "Zip Error");
-    return false;
+    return TDecodeResult::UnsupportedMethod;
   }
 
   TInputBuffer input(source);
@@ -151,10 +151,10 @@ bool TDecompressor::Decompress(TDecompressHost& host, plat::TStream& dest) {
   } catch (const std::bad_alloc&) {
     window.Finish();
     ShowBox(host, "*** inflate out of memory ***", "Error");
-    return false;
+    return TDecodeResult::OutOfMemory;
   }
   window.Finish();
-  return result == TDecodeResult::Done;
+  return result;
 }
 
 }  // namespace niv

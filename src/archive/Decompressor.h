@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "archive/DecoderIO.h"
 #include "archive/Decrypt.h"
 #include "archive/ZipErrors.h"
 
@@ -82,8 +83,9 @@ class TDecompressor {
   // after an unsupported method (box "Unknown Compression Method", caption "Zip Error") and after
   // undecodable data, so that the CRC comparison decides. Raises EBiggerThanUncompressed (the
   // reader treats the member as processed), EFatalUnzipError "Premature end of file reached",
-  // EUserCanceled, and the streams' errors. Gives true when the data was decoded to its end.
-  bool Decompress(TDecompressHost& host, plat::TStream& dest);
+  // EUserCanceled, and the streams' errors. Gives Done when the data was decoded to its end,
+  // otherwise the reason it was not.
+  TDecodeResult Decompress(TDecompressHost& host, plat::TStream& dest);
 
   struct Buffers;
 

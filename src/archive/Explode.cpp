@@ -8,14 +8,15 @@ namespace {
 
 constexpr unsigned kRootBits = 9;
 
-// Decodes a symbol of a tree; false when the input ended or the bits match no code.
-bool Decode(TBitReader& in, const THuffmanTable& t, unsigned& symbol) {
+// Decodes a symbol of a tree; Done, or why not: the input ended or the bits match no code.
+TDecodeResult Decode(TBitReader& in, const THuffmanTable& t, unsigned& symbol) {
   in.Fill(16);
   unsigned used;
-  uint32_t e = DecodeSymbol(t, in.bits, used);
+  uint32_t e = DecodeSymbol(t, in.Bits(), used);
   in.Drop(used);
   symbol = huff::Value(e);
-  return !(e & huff::kSpecial) && !in.Overrun();
+  if (in.Overrun()) return TDecodeResult::Truncated;
+  return (e & huff::kSpecial) ? TDecodeResult::InvalidCode : TDecodeResult::Done;
 }
 
 }  // namespace
@@ -23,8 +24,8 @@ bool Decode(TBitReader& in, const THuffmanTable& t, unsigned& symbol) {
 // A tree is stored as a byte giving the number of following bytes less one; each of those holds
 // a code length less one (low 4 bits) and how many consecutive symbols have it, less one. The
 // codes are assigned from the longest lengths down, as the format defines them.
-bool TExploder::ReadTree(TBitReader& in, THuffmanTable& table, unsigned symbols,
-                         unsigned rootBits) {
+TDecodeResult TExploder::ReadTree(TBitReader& in, THuffmanTable& table, unsigned symbols,
+                                  unsigned rootBits) {
   uint8_t lengths[256];
   unsigned bytes = in.Get(8) + 1;
   unsigned n = 0;
@@ -32,11 +33,13 @@ bool TExploder::ReadTree(TBitReader& in, THuffmanTable& table, unsigned symbols,
     unsigned b = in.Get(8);
     unsigned length = (b & 0x0F) + 1;
     unsigned repeat = (b >> 4) + 1;
-    if (n + repeat > symbols) return false;
+    if (n + repeat > symbols)
+      return in.Overrun() ? TDecodeResult::Truncated : TDecodeResult::BadCodeSet;
     std::fill(lengths + n, lengths + n + repeat, static_cast<uint8_t>(length));
     n += repeat;
   }
-  if (in.Overrun() || n != symbols) return false;
+  if (in.Overrun()) return TDecodeResult::Truncated;
+  if (n != symbols) return TDecodeResult::BadCodeSet;
 
   // Symbols in order of increasing length (stable), codes handed out from the last one.
   unsigned order[256];
@@ -49,7 +52,7 @@ bool TExploder::ReadTree(TBitReader& in, THuffmanTable& table, unsigned symbols,
   for (unsigned i = symbols; i-- > 0;) {
     unsigned s = order[i];
     code += increment;
-    if (code > 0xFFFF) return false;
+    if (code > 0xFFFF) return TDecodeResult::BadCodeSet;
     if (lengths[s] != lastLength) {
       lastLength = lengths[s];
       increment = 1u << (16 - lastLength);
@@ -58,14 +61,18 @@ bool TExploder::ReadTree(TBitReader& in, THuffmanTable& table, unsigned symbols,
   }
   uint32_t info[256];
   for (unsigned s = 0; s < symbols; ++s) info[s] = huff::Entry(0, 0, s);
-  return table.Build(lengths, codes, info, symbols, rootBits);
+  return table.Build(lengths, codes, info, symbols, rootBits) ? TDecodeResult::Done
+                                                              : TDecodeResult::BadCodeSet;
 }
 
 TDecodeResult TExploder::Run(TBitReader& in, TWindow& out, uint16_t flags, uint64_t size) {
   const bool bigWindow = flags & 2;
   const bool literalTree = flags & 4;
-  if (literalTree && !ReadTree(in, literals_, 256, kRootBits)) return TDecodeResult::Bad;
-  if (!ReadTree(in, lengths_, 64, 7) || !ReadTree(in, distances_, 64, 7)) return TDecodeResult::Bad;
+  TDecodeResult r = TDecodeResult::Done;
+  if (literalTree) r = ReadTree(in, literals_, 256, kRootBits);
+  if (r == TDecodeResult::Done) r = ReadTree(in, lengths_, 64, 7);
+  if (r == TDecodeResult::Done) r = ReadTree(in, distances_, 64, 7);
+  if (r != TDecodeResult::Done) return r;
   const unsigned lowDistanceBits = bigWindow ? 7 : 6;
   const unsigned minLength = literalTree ? 3 : 2;
 
@@ -74,10 +81,11 @@ TDecodeResult TExploder::Run(TBitReader& in, TWindow& out, uint16_t flags, uint6
     if (in.Get(1)) {
       unsigned c;
       if (literalTree) {
-        if (!Decode(in, literals_, c)) return TDecodeResult::Bad;
+        r = Decode(in, literals_, c);
+        if (r != TDecodeResult::Done) return r;
       } else {
         c = in.Get(8);
-        if (in.Overrun()) return TDecodeResult::Bad;
+        if (in.Overrun()) return TDecodeResult::Truncated;
       }
       out.Put(static_cast<uint8_t>(c));
       ++produced;
@@ -85,11 +93,13 @@ TDecodeResult TExploder::Run(TBitReader& in, TWindow& out, uint16_t flags, uint6
     }
     unsigned low = in.Get(lowDistanceBits);
     unsigned high, length;
-    if (!Decode(in, distances_, high) || !Decode(in, lengths_, length)) return TDecodeResult::Bad;
+    r = Decode(in, distances_, high);
+    if (r == TDecodeResult::Done) r = Decode(in, lengths_, length);
+    if (r != TDecodeResult::Done) return r;
     unsigned distance = ((high << lowDistanceBits) | low) + 1;
     if (length == 63) length += in.Get(8);
     length += minLength;
-    if (in.Overrun()) return TDecodeResult::Bad;
+    if (in.Overrun()) return TDecodeResult::Truncated;
     // References before the start of the data give zeros, as the old imploders wrote them.
     uint64_t run = std::min<uint64_t>(length, size - produced);
     for (uint64_t i = 0; i < run; ++i) {

@@ -14,7 +14,7 @@ class TExploder {
   TDecodeResult Run(TBitReader& in, TWindow& out, uint16_t flags, uint64_t size);
 
  private:
-  bool ReadTree(TBitReader& in, THuffmanTable& table, unsigned symbols, unsigned rootBits);
+  TDecodeResult ReadTree(TBitReader& in, THuffmanTable& table, unsigned symbols, unsigned rootBits);
 
   THuffmanTable literals_, lengths_, distances_;
 };

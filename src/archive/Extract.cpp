@@ -246,6 +246,7 @@ bool TZipReader::ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompress
     if (skip) return false;
 
     uint32_t crc = 0;
+    std::string_view reason = "bad CRC";
     {
       TLFNFileStream dest(fName, plat::fmCreate);
       if (placed) {
@@ -271,13 +272,19 @@ bool TZipReader::ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompress
         host.TotalBytes = toWrite_;
         host.TotalWritten = &written_;
         try {
-          decompressor.Decompress(host, dest);
+          TDecodeResult result = decompressor.Decompress(host, dest);
+          if (result != TDecodeResult::Done)
+            reason = DescribeResult(result);
+          else if (host.BytesWritten < work.UncompressedSize)
+            reason = "shorter than its recorded size";
         } catch (const EBiggerThanUncompressed&) {
           // processed: the CRC comparison decides
+          reason = "larger than its recorded size";
         }
         crc = ~host.RunningCrc;
       } else {
         crc = ~0xFFFFFFFFu;  // a member whose data cannot be found is an empty, wrong file
+        reason = "no local header where the directory says";
       }
       // The time is set through the handle that wrote the file, which spares opening it again.
       if (placed && crc == work.CRC32 && dest.FlushBuffer())
@@ -298,6 +305,7 @@ bool TZipReader::ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompress
       else
         SkipMember(srBadPassword, fullName, fileIndex);
     } else if (OnBadCRC) {
+      failureReason_ = reason;
       OnBadCRC(*this, crc, work.CRC32, fileIndex);
     }
     plat::FileDelete(fName);

@@ -48,6 +48,28 @@ constexpr auto kLitInfo = MakeLitInfo();
 constexpr auto kDistInfo = MakeDistInfo();
 constexpr auto kLengthCodeInfo = MakeLengthCodeInfo();
 
+// Deflate's rule for code sets, as zlib applies it: the lengths must fill the code space exactly
+// (Kraft's sum of one), except that a literal/length or distance set may hold a single code of
+// one bit (encoders write that for a lone distance) and a distance set no code at all (a block of
+// literals only). The code-length code has no such exceptions.
+bool UsableCodeSet(const uint8_t* lengths, unsigned n, bool lenient) {
+  unsigned count[16] = {};
+  for (unsigned s = 0; s < n; ++s) {
+    if (lengths[s] > 15) return false;
+    ++count[lengths[s]];
+  }
+  int32_t left = 1;
+  unsigned codes = 0, longest = 0;
+  for (unsigned len = 1; len <= 15; ++len) {
+    left = left * 2 - static_cast<int32_t>(count[len]);
+    if (left < 0) return false;  // over-subscribed
+    codes += count[len];
+    if (count[len]) longest = len;
+  }
+  if (left == 0) return true;
+  return lenient && longest <= 1 && codes <= 1;
+}
+
 bool BuildCanonical(THuffmanTable& t, const uint8_t* lengths, const uint32_t* info, unsigned n,
                     unsigned rootBits) {
   uint16_t codes[288] = {};
@@ -55,15 +77,14 @@ bool BuildCanonical(THuffmanTable& t, const uint8_t* lengths, const uint32_t* in
          t.Build(lengths, codes, info, n, rootBits);
 }
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  return v;
-}
-
 inline uint64_t Mask(unsigned n) {
   return (uint64_t{1} << n) - 1;
+}
+
+// A fault found while reading may come from the zero bits past the end of the input; then the
+// input ended first.
+TDecodeResult Fault(const TBitReader& in, TDecodeResult fault) {
+  return in.Overrun() ? TDecodeResult::Truncated : fault;
 }
 
 // Copies a match of len bytes from dist bytes back; may write up to 15 bytes past the end.
@@ -108,14 +129,15 @@ TDecodeResult TInflater::Run(TBitReader& in, TWindow& out) {
   while (!last) {
     last = in.Get(1) != 0;
     uint32_t type = in.Get(2);
-    if (in.Overrun()) return TDecodeResult::Bad;
-    TDecodeResult r = TDecodeResult::Bad;
+    if (in.Overrun()) return TDecodeResult::Truncated;
+    TDecodeResult r = TDecodeResult::InvalidBlockType;
     if (type == 0) {
       r = Stored(in, out);
     } else if (type == 1) {
       r = Codes(in, out, fixedLit_, fixedDist_);
     } else if (type == 2) {
-      if (ReadDynamicTables(in)) r = Codes(in, out, lit_, dist_);
+      r = ReadDynamicTables(in);
+      if (r == TDecodeResult::Done) r = Codes(in, out, lit_, dist_);
     }
     if (r != TDecodeResult::Done) return r;
   }
@@ -123,47 +145,49 @@ TDecodeResult TInflater::Run(TBitReader& in, TWindow& out) {
 }
 
 TDecodeResult TInflater::Stored(TBitReader& in, TWindow& out) {
-  in.AlignToByte();
-  uint32_t len = in.Get(16);
-  uint32_t nlen = in.Get(16);
-  if (in.Overrun() || len != (~nlen & 0xFFFF)) return TDecodeResult::Bad;
-  // Whole bytes still in the bit buffer come first, then the input itself.
-  for (; len && in.count >= 8; --len) out.Put(static_cast<uint8_t>(in.Get(8)));
-  if (in.Overrun()) return TDecodeResult::Bad;
-  in.bits = 0;
+  // The block starts at a byte boundary; whatever the bit buffer had read ahead goes back to the
+  // input, from which the header and the data are then copied.
+  if (!in.AlignToInput()) return TDecodeResult::Truncated;
+  TInputBuffer& input = in.Input();
+  uint8_t header[4];
+  if (!input.Read(header, 4)) return TDecodeResult::Truncated;
+  uint32_t len = header[0] | header[1] << 8;
+  uint32_t nlen = header[2] | header[3] << 8;
+  if (len != (~nlen & 0xFFFF)) return TDecodeResult::StoredLengthMismatch;
   while (len) {
-    if (in.in.Available() == 0 && !in.in.Refill()) return TDecodeResult::Bad;
+    if (input.Available() == 0 && !input.Refill()) return TDecodeResult::Truncated;
     out.MakeRoom();
     size_t room = static_cast<size_t>(out.Limit() + TWindow::kSlack - out.out);
-    size_t n = std::min<size_t>({len, in.in.Available(), room});
-    std::memcpy(out.out, in.in.next, n);
+    size_t n = std::min<size_t>({len, input.Available(), room});
+    std::memcpy(out.out, input.Next(), n);
     out.out += n;
-    in.in.next += n;
+    input.Skip(n);
     len -= static_cast<uint32_t>(n);
   }
   return TDecodeResult::Done;
 }
 
-bool TInflater::ReadDynamicTables(TBitReader& in) {
+TDecodeResult TInflater::ReadDynamicTables(TBitReader& in) {
   unsigned nlit = in.Get(5) + 257;
   unsigned ndist = in.Get(5) + 1;
   unsigned ncode = in.Get(4) + 4;
-  if (nlit > 286 || ndist > 30) return false;
+  if (nlit > 286 || ndist > 30) return Fault(in, TDecodeResult::BadCodeSet);
   uint8_t codeLengths[19] = {};
   for (unsigned i = 0; i < ncode; ++i)
     codeLengths[kLengthCodeOrder[i]] = static_cast<uint8_t>(in.Get(3));
-  if (in.Overrun()) return false;
-  if (!BuildCanonical(lengths_, codeLengths, kLengthCodeInfo.data(), 19, kLengthCodeRootBits))
-    return false;
+  if (in.Overrun()) return TDecodeResult::Truncated;
+  if (!UsableCodeSet(codeLengths, 19, false) ||
+      !BuildCanonical(lengths_, codeLengths, kLengthCodeInfo.data(), 19, kLengthCodeRootBits))
+    return TDecodeResult::BadCodeSet;
 
   uint8_t lengths[286 + 30] = {};
   unsigned total = nlit + ndist;
   for (unsigned i = 0; i < total;) {
     in.Fill(16);
     unsigned used;
-    uint32_t e = DecodeSymbol(lengths_, in.bits, used);
+    uint32_t e = DecodeSymbol(lengths_, in.Bits(), used);
     in.Drop(used);
-    if (e & huff::kSpecial) return false;
+    if (in.Overrun()) return TDecodeResult::Truncated;
     uint32_t sym = huff::Value(e);
     if (sym < 16) {
       lengths[i++] = static_cast<uint8_t>(sym);
@@ -172,21 +196,25 @@ bool TInflater::ReadDynamicTables(TBitReader& in) {
     uint8_t value = 0;
     unsigned repeat;
     if (sym == 16) {
-      if (i == 0) return false;
-      value = lengths[i - 1];
       repeat = 3 + in.Get(2);
+      if (i > 0) value = lengths[i - 1];
     } else if (sym == 17) {
       repeat = 3 + in.Get(3);
     } else {
       repeat = 11 + in.Get(7);
     }
-    if (i + repeat > total) return false;
+    if (in.Overrun()) return TDecodeResult::Truncated;
+    if ((sym == 16 && i == 0) || i + repeat > total) return TDecodeResult::BadCodeSet;
     std::fill(lengths + i, lengths + i + repeat, value);
     i += repeat;
   }
-  if (in.Overrun() || lengths[256] == 0) return false;
-  return BuildCanonical(lit_, lengths, kLitInfo.data(), nlit, kLitRootBits) &&
-         BuildCanonical(dist_, lengths + nlit, kDistInfo.data(), ndist, kDistRootBits);
+  if (lengths[256] == 0 || !UsableCodeSet(lengths, nlit, true) ||
+      !UsableCodeSet(lengths + nlit, ndist, true))
+    return TDecodeResult::BadCodeSet;
+  if (!BuildCanonical(lit_, lengths, kLitInfo.data(), nlit, kLitRootBits) ||
+      !BuildCanonical(dist_, lengths + nlit, kDistInfo.data(), ndist, kDistRootBits))
+    return TDecodeResult::BadCodeSet;
+  return TDecodeResult::Done;
 }
 
 TDecodeResult TInflater::Codes(TBitReader& in, TWindow& out, const THuffmanTable& lit,
@@ -201,72 +229,63 @@ TDecodeResult TInflater::Codes(TBitReader& in, TWindow& out, const THuffmanTable
   for (;;) {
     // Fast path: eight input bytes readable and room for a whole match; one refill of the bit
     // buffer holds the longest length code, its extra bits, distance code and extra bits.
-    if (in.in.Available() < 8) in.in.Refill();
+    if (in.Input().Available() < 8) in.Input().Refill();
     {
-      uint64_t bits = in.bits;
-      unsigned count = in.count;
-      const uint8_t* ip = in.in.next;
-      const uint8_t* const ipEnd = in.in.end - 8;
+      TBitCursor c = in.Cursor();
       uint8_t* op = out.out;
       uint8_t* const opEnd = out.Limit();
       const uint8_t* const earliest = out.Earliest();
       TDecodeResult result = TDecodeResult::Done;
       bool finished = false;
-      while (ip <= ipEnd && op < opEnd) {
-        bits |= Load64(ip) << count;
-        ip += (63 - count) >> 3;
-        count |= 56;
-        uint32_t e = lt[bits & litMask];
+      while (c.CanRefill() && op < opEnd) {
+        c.Refill();
+        uint32_t e = lt[c.bits & litMask];
         if (e & huff::kLink) {
-          bits >>= litRoot;
-          count -= litRoot;
-          e = lt[huff::Value(e) + (bits & Mask(huff::Extra(e)))];
+          c.Drop(litRoot);
+          e = lt[huff::Value(e) + (c.bits & Mask(huff::Extra(e)))];
         }
-        bits >>= huff::Bits(e);
-        count -= huff::Bits(e);
+        c.Drop(huff::Bits(e));
         if (e & huff::kLiteral) {
           *op++ = static_cast<uint8_t>(huff::Value(e));
           // Literals in the root table are at most litRoot bits long, so the buffer holds a
           // whole one while that many bits are left. The slack past the limit takes the extra
           // bytes (at most one per bit of a refill).
-          while (count >= litRoot) {
-            e = lt[bits & litMask];
+          while (c.count >= litRoot) {
+            e = lt[c.bits & litMask];
             if (!(e & huff::kLiteral)) break;
-            bits >>= huff::Bits(e);
-            count -= huff::Bits(e);
+            c.Drop(huff::Bits(e));
             *op++ = static_cast<uint8_t>(huff::Value(e));
           }
           continue;
         }
         if (e & huff::kSpecial) {
           finished = true;
-          if (huff::Value(e) != 0) result = TDecodeResult::Bad;
+          if (huff::Value(e) != 0) result = TDecodeResult::InvalidCode;
           break;
         }
-        unsigned len = huff::Value(e) + static_cast<unsigned>(bits & Mask(huff::Extra(e)));
-        bits >>= huff::Extra(e);
-        count -= huff::Extra(e);
-        e = dt[bits & distMask];
+        unsigned len = huff::Value(e) + static_cast<unsigned>(c.bits & Mask(huff::Extra(e)));
+        c.Drop(huff::Extra(e));
+        e = dt[c.bits & distMask];
         if (e & huff::kLink) {
-          bits >>= distRoot;
-          count -= distRoot;
-          e = dt[huff::Value(e) + (bits & Mask(huff::Extra(e)))];
+          c.Drop(distRoot);
+          e = dt[huff::Value(e) + (c.bits & Mask(huff::Extra(e)))];
         }
-        bits >>= huff::Bits(e);
-        count -= huff::Bits(e);
-        unsigned d = huff::Value(e) + static_cast<unsigned>(bits & Mask(huff::Extra(e)));
-        bits >>= huff::Extra(e);
-        count -= huff::Extra(e);
-        if ((e & huff::kSpecial) || d > static_cast<size_t>(op - earliest)) {
+        c.Drop(huff::Bits(e));
+        unsigned d = huff::Value(e) + static_cast<unsigned>(c.bits & Mask(huff::Extra(e)));
+        c.Drop(huff::Extra(e));
+        if (e & huff::kSpecial) {
           finished = true;
-          result = TDecodeResult::Bad;
+          result = TDecodeResult::InvalidCode;
+          break;
+        }
+        if (d > static_cast<size_t>(op - earliest)) {
+          finished = true;
+          result = TDecodeResult::DistanceTooFar;
           break;
         }
         op = CopyMatch(op, d, len);
       }
-      in.bits = bits;
-      in.count = count;
-      in.in.next = ip;
+      in.Resume(c);
       out.out = op;
       if (finished) return result;
     }
@@ -275,22 +294,23 @@ TDecodeResult TInflater::Codes(TBitReader& in, TWindow& out, const THuffmanTable
     out.MakeRoom();
     in.Fill(16);
     unsigned used;
-    uint32_t e = DecodeSymbol(lit, in.bits, used);
+    uint32_t e = DecodeSymbol(lit, in.Bits(), used);
     in.Drop(used);
-    if (in.Overrun()) return TDecodeResult::Bad;
+    if (in.Overrun()) return TDecodeResult::Truncated;
     if (e & huff::kLiteral) {
       *out.out++ = static_cast<uint8_t>(huff::Value(e));
       continue;
     }
-    if (e & huff::kSpecial) return huff::Value(e) == 0 ? TDecodeResult::Done : TDecodeResult::Bad;
+    if (e & huff::kSpecial)
+      return huff::Value(e) == 0 ? TDecodeResult::Done : TDecodeResult::InvalidCode;
     unsigned len = huff::Value(e) + in.Get(huff::Extra(e));
     in.Fill(16);
-    e = DecodeSymbol(dist, in.bits, used);
+    e = DecodeSymbol(dist, in.Bits(), used);
     in.Drop(used);
-    if (e & huff::kSpecial) return TDecodeResult::Bad;
     unsigned d = huff::Value(e) + in.Get(huff::Extra(e));
-    if (in.Overrun() || d > static_cast<size_t>(out.out - out.Earliest()))
-      return TDecodeResult::Bad;
+    if (in.Overrun()) return TDecodeResult::Truncated;
+    if (e & huff::kSpecial) return TDecodeResult::InvalidCode;
+    if (d > static_cast<size_t>(out.out - out.Earliest())) return TDecodeResult::DistanceTooFar;
     out.out = CopyMatch(out.out, d, len);
   }
 }

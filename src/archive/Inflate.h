@@ -8,13 +8,13 @@ namespace niv {
 class TInflater {
  public:
   TInflater();
-  // Decodes one deflate stream into the window; Bad on undecodable data or input that ends
-  // first.
+  // Decodes one deflate stream into the window; the reason when the data is undecodable or the
+  // input ends first. The input is left after the stream's last byte.
   TDecodeResult Run(TBitReader& in, TWindow& out);
 
  private:
   TDecodeResult Stored(TBitReader& in, TWindow& out);
-  bool ReadDynamicTables(TBitReader& in);
+  TDecodeResult ReadDynamicTables(TBitReader& in);
   TDecodeResult Codes(TBitReader& in, TWindow& out, const THuffmanTable& lit,
                       const THuffmanTable& dist);
 

@@ -28,7 +28,7 @@ bool TUnreducer::ReadFollowerSets(TBitReader& in) {
 
 TDecodeResult TUnreducer::Run(TBitReader& in, TWindow& out, unsigned factor, uint64_t size) {
   if (size == 0) return TDecodeResult::Done;
-  if (!ReadFollowerSets(in)) return TDecodeResult::Bad;
+  if (!ReadFollowerSets(in)) return TDecodeResult::Truncated;
   const unsigned lengthMask = 0x7Fu >> (factor - 1);
   const unsigned distanceShift = 8 - factor;
 
@@ -42,10 +42,10 @@ TDecodeResult TUnreducer::Run(TBitReader& in, TWindow& out, unsigned factor, uin
       c = in.Get(8);
     } else {
       unsigned index = in.Get(IndexBits(n));
-      if (index >= n) return TDecodeResult::Bad;
+      if (index >= n) return in.Overrun() ? TDecodeResult::Truncated : TDecodeResult::InvalidCode;
       c = followers_[last][index];
     }
-    if (in.Overrun()) return TDecodeResult::Bad;
+    if (in.Overrun()) return TDecodeResult::Truncated;
     last = c;
 
     switch (state) {

@@ -29,7 +29,7 @@ TDecodeResult TUnshrinker::Run(TBitReader& in, TWindow& out) {
 
   unsigned previous = in.Get(codeBits);
   if (in.Overrun()) return TDecodeResult::Done;  // no data at all
-  if (previous >= 256) return TDecodeResult::Bad;
+  if (previous >= 256) return TDecodeResult::InvalidCode;
   out.Put(static_cast<uint8_t>(previous));
   uint8_t firstByte = static_cast<uint8_t>(previous);
 
@@ -40,11 +40,11 @@ TDecodeResult TUnshrinker::Run(TBitReader& in, TWindow& out) {
       unsigned sub = in.Get(codeBits);
       if (in.Overrun()) return TDecodeResult::Done;
       if (sub == 1) {
-        if (++codeBits > 13) return TDecodeResult::Bad;
+        if (++codeBits > 13) return TDecodeResult::InvalidCode;
       } else if (sub == 2) {
         PartialClear();
       } else {
-        return TDecodeResult::Bad;
+        return TDecodeResult::InvalidCode;
       }
       continue;
     }
@@ -57,7 +57,7 @@ TDecodeResult TUnshrinker::Run(TBitReader& in, TWindow& out) {
       walk = previous;
     }
     while (parent_[walk] != kRoot) {
-      if (depth >= kCodes - 1) return TDecodeResult::Bad;  // a cycle
+      if (depth >= kCodes - 1) return TDecodeResult::InvalidCode;  // a cycle
       stack_[depth++] = value_[walk];
       walk = static_cast<unsigned>(parent_[walk]);
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/SortedZip.h"
@@ -113,6 +114,9 @@ class TZipReader : public forms::TComponent {
   void CloseZip();
   bool Busy() const { return busy_; }
   bool DirectoryRebuilt() const { return rebuilt_; }
+  // Why the member that OnBadCRC reports came out wrong, in words for a tool to print after its
+  // name: the decoder's reason, its size against the recorded one, or "bad CRC".
+  std::string_view FailureReason() const { return failureReason_; }
 
   // Volumes of a multi-volume set.
   virtual bool DiskLabelCheck() const { return diskLabelCheck_; }
@@ -182,6 +186,7 @@ class TZipReader : public forms::TComponent {
   bool busy_ = false;
   int64_t toWrite_ = 0;
   int64_t written_ = 0;
+  std::string_view failureReason_;
 };
 
 }  // namespace niv

@@ -107,7 +107,7 @@ int Extract(TZipReader& reader, const std::vector<std::string>& patterns, bool q
     std::fprintf(stderr, "nivzip: %s: %s\n", Utf8(name).c_str(), why);
   };
   reader.OnBadCRC = [&](TZipReader& r, uint32_t, uint32_t, int i) {
-    fail(r.Entry(i).FullName(), "bad CRC");
+    fail(r.Entry(i).FullName(), std::string(r.FailureReason()).c_str());
   };
   reader.OnSkippingFile = [&](TZipReader&, niv::TSkipReason why, const std::string& name, int) {
     fail(name, why == niv::srBadPassword  ? "wrong password"

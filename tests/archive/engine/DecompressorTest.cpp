@@ -162,7 +162,7 @@ TEST(Decompressor, CancelIsHonouredAtTheNextRefill) {
   archive.SetPosition(0);
   plat::TMemoryStream dest2;
   host.DoProcessMessages = false;
-  EXPECT_TRUE(TDecompressor().Decompress(host, dest2));
+  EXPECT_EQ(TDecompressor().Decompress(host, dest2), TDecodeResult::Done);
   EXPECT_EQ(dest2.Data(), data);
 }
 
@@ -186,7 +186,7 @@ TEST(Decompressor, DataContinuesOnTheNextVolume) {
     inUse = n - 1;
   };
   TDecompressor engine;
-  EXPECT_TRUE(engine.Decompress(host, dest));
+  EXPECT_EQ(engine.Decompress(host, dest), TDecodeResult::Done);
   EXPECT_EQ(fetched, (std::vector<int>{2}));
   EXPECT_EQ(dest.Data(), data);
 

@@ -1,12 +1,15 @@
 #include "EngineTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "archive/Crc32.h"
+#include "archive/Inflate.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
@@ -101,7 +104,8 @@ TDecodeOutcome Decode(const TRawMember& member, const std::string& password) {
   }
   static TDecompressor decompressor;  // reused across members, as one extraction does
   try {
-    r.decoded = decompressor.Decompress(host, dest);
+    r.result = decompressor.Decompress(host, dest);
+    r.decoded = r.result == TDecodeResult::Done;
   } catch (const plat::Exception& e) {
     r.error = e.ClassName();
     r.message = e.Message();
@@ -109,6 +113,49 @@ TDecodeOutcome Decode(const TRawMember& member, const std::string& password) {
   r.output = dest.Data();
   r.crc = ~host.RunningCrc;
   r.pieces = dest.pieces;
+  return r;
+}
+
+namespace {
+
+class TChunkSource : public TByteSource {
+ public:
+  TChunkSource(std::string_view data, size_t chunk) : data_(data), chunk_(chunk) {}
+  size_t Fill(uint8_t* dst, size_t max) override {
+    size_t n = std::min({max, chunk_, data_.size()});
+    std::memcpy(dst, data_.data(), n);
+    data_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view data_;
+  size_t chunk_;
+};
+
+class TStringSink : public TPieceSink {
+ public:
+  std::string data;
+  void Put(const uint8_t* p, size_t count) override {
+    data.append(reinterpret_cast<const char*>(p), count);
+  }
+};
+
+}  // namespace
+
+TInflateOutcome Inflate(std::string_view stream, size_t chunk) {
+  static TInflater inflater;
+  static TWindow window;
+  TChunkSource source(stream, chunk);
+  TInputBuffer input(source);
+  TBitReader bits(input);
+  TStringSink sink;
+  window.Start(sink);
+  TInflateOutcome r;
+  r.result = inflater.Run(bits, window);
+  window.Finish();
+  r.output = std::move(sink.data);
+  r.consumed = bits.BytesConsumed();
   return r;
 }
 

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "archive/DecoderIO.h"
 #include "archive/Decompressor.h"
 
 namespace niv::test {
@@ -25,6 +27,7 @@ std::vector<TRawMember> ReadZipMembers(const std::filesystem::path& zip);
 
 struct TDecodeOutcome {
   bool decoded = false;
+  TDecodeResult result = TDecodeResult::Done;  // meaningful when no exception ended it
   std::string output;
   uint32_t crc = 0;  // finished CRC-32 of what was written
   std::vector<size_t> pieces;
@@ -37,6 +40,14 @@ struct TDecodeOutcome {
 // Decompresses the member; an encrypted member needs its password (the header is checked).
 TDecodeOutcome Decode(const TRawMember& member, const std::string& password = {});
 TDecodeOutcome Decode(const TZipMemberInfo& info, const std::string& data);
+
+// The inflater alone over a raw deflate stream, whose bytes arrive in refills of at most chunk.
+struct TInflateOutcome {
+  TDecodeResult result = TDecodeResult::Done;
+  std::string output;
+  uint64_t consumed = 0;  // input bytes of the stream, a partly used last byte included
+};
+TInflateOutcome Inflate(std::string_view stream, size_t chunk = kPieceSize);
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& data);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ZipBuilder.h"
+#include "ZlibOracle.h"
 
 namespace fs = std::filesystem;
 
@@ -79,6 +80,38 @@ TEST_F(NivzipTest, FailuresAreNamedAndSetTheExitCode) {
 
   EXPECT_EQ(Nivzip("l " + Put("junk.zip", "not an archive at all")).code, 2);
   EXPECT_EQ(Nivzip("q " + bad).code, 2);
+}
+
+TEST_F(NivzipTest, DamagedMembersAreNamedWithTheReason) {
+  std::string text;
+  for (int i = 0; text.size() < 40000; ++i)
+    text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  niv::test::TDeflateOptions sync;
+  sync.flush = Z_SYNC_FLUSH;
+  sync.piece = 1000;
+  std::string whole = niv::test::RawDeflate(text);
+  std::string archive = Put(
+      "damaged.zip",
+      ziptest::Build({
+          {.name = "sync.txt",
+           .data = niv::test::RawDeflate(text, sync),
+           .method = 8,
+           .plain = text},
+          {.name = "type3.bin", .data = std::string("\x07\x00", 2), .method = 8, .plain = "abc"},
+          {.name = "cut.txt",
+           .data = whole.substr(0, whole.size() / 2),
+           .method = 8,
+           .plain = text},
+          {.name = "big.txt", .data = whole, .method = 8, .plain = text.substr(0, 35000)},
+          {.name = "short.txt", .data = whole, .method = 8, .plain = text + "more"},
+      }));
+  ToolRun t = Nivzip("t " + archive);
+  EXPECT_EQ(t.code, 1);
+  EXPECT_EQ(t.out.find("sync.txt"), std::string::npos) << t.out;
+  for (const char* line :
+       {"type3.bin: invalid block type", "cut.txt: compressed data ends early",
+        "big.txt: larger than its recorded size", "short.txt: shorter than its recorded size"})
+    EXPECT_NE(t.out.find(line), std::string::npos) << line << "\n" << t.out;
 }
 
 TEST_F(NivzipTest, PasswordBeforeTheArchive) {

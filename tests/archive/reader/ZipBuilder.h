@@ -11,7 +11,9 @@ namespace ziptest {
 
 struct Member {
   std::string name;  // as stored (OEM, '/' separators)
-  std::string data;  // stored uncompressed
+  std::string data;  // as stored in the archive
+  uint16_t method = 0;
+  std::string plain;  // method other than 0: the data that `data` decodes to (CRC, size)
   uint32_t dosDateTime = (uint32_t{(2020 - 1980) << 9 | 5 << 5 | 17} << 16) | (10 << 11 | 30 << 5);
   uint32_t externalAttributes = 0x20;
   uint16_t flags = 0;
@@ -45,20 +47,27 @@ inline uint32_t Crc(const std::string& data) {
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
+inline uint32_t UncompressedSize(const Member& m) {
+  return static_cast<uint32_t>(m.method ? m.plain.size() : m.data.size());
+}
+inline uint32_t MemberCrc(const Member& m) {
+  return m.crcOverride ? m.crcOverride : Crc(m.method ? m.plain : m.data);
+}
+
 inline std::string Build(const std::vector<Member>& members, const Options& o = {}) {
   std::string out = o.prefix;
   std::vector<uint32_t> offsets;
   for (const Member& m : members) {
     offsets.push_back(static_cast<uint32_t>(out.size() - o.prefix.size()));
-    uint32_t crc = m.crcOverride ? m.crcOverride : Crc(m.data);
+    uint32_t crc = MemberCrc(m);
     Put32(out, 0x04034B50);
     Put16(out, 10);
     Put16(out, m.flags);
-    Put16(out, 0);
+    Put16(out, m.method);
     Put32(out, m.dosDateTime);
     Put32(out, crc);
     Put32(out, static_cast<uint32_t>(m.data.size()));
-    Put32(out, static_cast<uint32_t>(m.data.size()));
+    Put32(out, UncompressedSize(m));
     Put16(out, static_cast<uint32_t>(m.name.size()));
     Put16(out, 0);
     out += m.name;
@@ -68,16 +77,16 @@ inline std::string Build(const std::vector<Member>& members, const Options& o = 
   if (o.centralDirectory) {
     for (size_t i = 0; i < members.size(); ++i) {
       const Member& m = members[i];
-      uint32_t crc = m.crcOverride ? m.crcOverride : Crc(m.data);
+      uint32_t crc = MemberCrc(m);
       Put32(out, 0x02014B50);
       Put16(out, 20);
       Put16(out, 10);
       Put16(out, m.flags);
-      Put16(out, 0);
+      Put16(out, m.method);
       Put32(out, m.dosDateTime);
       Put32(out, crc);
       Put32(out, static_cast<uint32_t>(m.data.size()));
-      Put32(out, m.sizeOverride ? m.sizeOverride : static_cast<uint32_t>(m.data.size()));
+      Put32(out, m.sizeOverride ? m.sizeOverride : UncompressedSize(m));
       int nameLength = static_cast<int>(m.name.size());
       if (i + 1 == members.size()) nameLength += o.nameLengthDelta;
       Put16(out, static_cast<uint32_t>(nameLength));
