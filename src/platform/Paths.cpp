@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/Text.h"
 #include "platform/sim/ProcessState.h"
 
 namespace plat {
@@ -166,6 +167,43 @@ std::string ExpandFileName(std::string_view path) {
   for (const std::string& p : parts) out += "\\" + p;
   if (parts.empty() || trailing) out += '\\';
   return out;
+}
+
+bool HasInvalidNameChar(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+    switch (c) {
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '/':
+      case '\\':
+      case '|':
+      case '?':
+      case '*':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool IsDeviceName(std::string_view name) {
+  std::string base = AsciiUpper(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  static constexpr const char* kDevices[] = {"CON",    "PRN",    "AUX",    "NUL",
+                                             "CLOCK$", "CONIN$", "CONOUT$"};
+  for (const char* d : kDevices)
+    if (base == d) return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+bool IsValidFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && !HasInvalidNameChar(name) &&
+         !IsDeviceName(name) && StripTrailingDotsAndBlanks(name).size() == name.size();
 }
 
 }  // namespace plat

@@ -17,4 +17,14 @@ std::string ExcludeTrailingBackslash(std::string_view path);
 std::string ExpandFileName(std::string_view path);
 bool IsUncPath(std::string_view path);
 
+// Whether a name (one component, no folder) holds a character Windows refuses in names: a control
+// character or one of < > : " / \ | ? *.
+bool HasInvalidNameChar(std::string_view name);
+// CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 and the console names, in any case, with or
+// without an extension.
+bool IsDeviceName(std::string_view name);
+// Whether Windows can give a file or folder exactly this name: not empty, not "." or "..", no
+// character above, not a device name, and not ending in a dot or a blank (which Windows drops).
+bool IsValidFileName(std::string_view name);
+
 }  // namespace plat

@@ -14,9 +14,12 @@ constexpr const char* kAttrName = "user.nivsim.attr";
 constexpr const char* kShortName = "user.nivsim.short";
 constexpr uint32_t kStoredMask = faReadOnly | faHidden | faSysFile | faArchive;
 
-bool ReadXattr(const std::string& host, const char* name, std::string& value) {
+// follow: a link stands for its target (attributes); short names belong to the entry itself, so
+// a link keeps none and its target's is not touched.
+bool ReadXattr(const std::string& host, const char* name, std::string& value, bool follow = true) {
   char buf[64];
-  ssize_t n = ::getxattr(host.c_str(), name, buf, sizeof buf - 1);
+  ssize_t n = follow ? ::getxattr(host.c_str(), name, buf, sizeof buf - 1)
+                     : ::lgetxattr(host.c_str(), name, buf, sizeof buf - 1);
   if (n < 0) return false;
   value.assign(buf, static_cast<size_t>(n));
   return true;
@@ -58,15 +61,15 @@ bool StoreAttributes(const std::string& host, uint32_t attributes) {
 
 std::string ReadStoredShortName(const std::string& host) {
   std::string value;
-  return ReadXattr(host, kShortName, value) ? value : "";
+  return ReadXattr(host, kShortName, value, false) ? value : "";
 }
 
 void ForgetShortName(const std::string& host) {
-  ::removexattr(host.c_str(), kShortName);
+  ::lremovexattr(host.c_str(), kShortName);
 }
 
 bool StoreShortName(const std::string& host, const std::string& shortName) {
-  return ::setxattr(host.c_str(), kShortName, shortName.data(), shortName.size(), 0) == 0;
+  return ::lsetxattr(host.c_str(), kShortName, shortName.data(), shortName.size(), 0) == 0;
 }
 
 }  // namespace plat::sim

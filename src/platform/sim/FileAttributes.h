@@ -3,7 +3,9 @@
 // text) so that every process of the machine sees them; a generated short name is kept in
 // "user.nivsim.short" once a program has seen it. A file without a stored value has the archive
 // attribute, and is read-only when its host mode has no write bits (a read-only host folder mapped
-// as a drive). The read-only attribute is also mirrored into the host mode bits.
+// as a drive). The read-only attribute is also mirrored into the host mode bits. A link stands for
+// its target in its attributes; a short name belongs to the entry itself and is never read from or
+// stored on a link's target.
 #include <sys/stat.h>
 
 #include <cstdint>

@@ -109,7 +109,7 @@ TFileStream::TFileStream(std::string_view fileName, uint16_t mode)
   if (r.exists && IsCreateNew(mode)) RaiseOpenError(fileName, mode, ERROR_FILE_EXISTS);
   if (!r.exists && (!create || !r.parentExists))
     RaiseOpenError(fileName, mode, r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-  if (share.write && r.drive && r.drive->type == DRIVE_CDROM)
+  if (share.write && sim::OnReadOnlyMedia(r, true))
     RaiseOpenError(fileName, mode, ERROR_ACCESS_DENIED);
   if (r.exists && share.write) {
     uint32_t attr = sim::ReadAttributes(r.host);

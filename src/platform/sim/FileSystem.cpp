@@ -92,13 +92,10 @@ uint32_t MissingError(const ResolvedPath& r) {
   return r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
-bool ReadOnlyMedia(const ResolvedPath& r) {
-  return r.drive && r.drive->type == DRIVE_CDROM;
-}
-
-// Changes of names are refused on read-only media, as the drive cannot be written.
-bool Writable(const ResolvedPath& r) {
-  if (ReadOnlyMedia(r)) return Fail(ERROR_ACCESS_DENIED);
+// Changes are refused on read-only media, as the drive cannot be written: changes of names by
+// the folder that holds the entry, changes of the entry itself (entryItself) by the entry.
+bool Writable(const ResolvedPath& r, bool entryItself = false) {
+  if (sim::OnReadOnlyMedia(r, entryItself)) return Fail(ERROR_ACCESS_DENIED);
   return true;
 }
 
@@ -147,8 +144,17 @@ int NextMatch(FindState& state, TSearchRec& rec) {
     std::string host =
         e.name == "." || e.name == ".." ? state.hostDir : state.hostDir + "/" + e.hostName;
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) continue;  // gone since the folder was read
-    uint32_t attr = sim::AttributesFromStat(host, st);
+    uint32_t attr = 0;
+    if (e.isSymlink && sim::LinkTargetInsideDrives(host).empty()) {
+      // A link that leads out of the drives, or nowhere: listed with its own facts, as Windows
+      // lists a link it cannot follow; opening it is refused.
+      if (::lstat(host.c_str(), &st) != 0) continue;
+      st.st_size = 0;
+      attr = faArchive;
+    } else {
+      if (::stat(host.c_str(), &st) != 0) continue;  // gone since the folder was read
+      attr = sim::AttributesFromStat(host, st);
+    }
     if (attr & rec.ExcludeAttr) continue;
     rec.Name = e.name;
     rec.Attr = attr;
@@ -235,7 +241,7 @@ bool FileSetAttr(std::string_view path, uint32_t attributes) {
   ResolvedPath r;
   if (!Resolve(path, r)) return false;
   if (!r.exists) return Fail(MissingError(r));
-  if (r.isRoot || !Writable(r)) return Fail(ERROR_ACCESS_DENIED);
+  if (r.isRoot || !Writable(r, true)) return Fail(ERROR_ACCESS_DENIED);
   if (!sim::StoreAttributes(r.host, attributes)) return Fail(sim::Win32ErrorOf(errno));
   return true;
 }

@@ -44,20 +44,36 @@ struct CachedDir {
   ino_t ino = 0;
   struct timespec mtime {};
   std::unordered_map<std::string, CachedEntry> byUpper;
-  std::unordered_set<std::string> shortTaken;  // 8.3 names and short names, upper case
+  std::unordered_set<std::string> shortTaken;            // 8.3 names and short names, upper case
+  std::unordered_map<std::string, std::string> byShort;  // short name -> upper-case name
   // Short names claimed for entries this process is making (upper-case long name -> short
   // name); they hold across re-reads of the folder until the entry is noted.
   std::unordered_map<std::string, std::string> pending;
 
   void Add(std::string key, CachedEntry entry) {
     shortTaken.insert(entry.shortName.empty() ? key : entry.shortName);
+    if (!entry.shortName.empty()) byShort.insert_or_assign(entry.shortName, key);
     byUpper.insert_or_assign(std::move(key), std::move(entry));
   }
   void Remove(const std::string& key) {
     auto it = byUpper.find(key);
     if (it == byUpper.end()) return;
-    shortTaken.erase(it->second.shortName.empty() ? key : it->second.shortName);
+    const std::string& shortName = it->second.shortName;
+    shortTaken.erase(shortName.empty() ? key : shortName);
+    if (!shortName.empty()) {
+      auto named = byShort.find(shortName);
+      if (named != byShort.end() && named->second == key) byShort.erase(named);
+    }
     byUpper.erase(it);
+  }
+  // The entry with this upper-case name, else the one whose short name it is.
+  const CachedEntry* Find(const std::string& key) const {
+    auto it = byUpper.find(key);
+    if (it != byUpper.end()) return &it->second;
+    auto named = byShort.find(key);
+    if (named == byShort.end()) return nullptr;
+    it = byUpper.find(named->second);
+    return it == byUpper.end() ? nullptr : &it->second;
   }
   std::string FreeShortName(const std::string& name) const {
     for (int n = 1;; ++n) {
@@ -170,6 +186,7 @@ class DirCache {
       entry.shortName =
           claimed != out.pending.end() ? claimed->second : out.FreeShortName(entry.name);
       out.shortTaken.insert(entry.shortName);
+      out.byShort.insert_or_assign(entry.shortName, key);
     }
     return true;
   }
@@ -183,36 +200,8 @@ DirCache& Cache() {
   return cache;
 }
 
-bool IsDeviceName(std::string_view name) {
-  std::string base = AsciiUpper(name.substr(0, name.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  static constexpr const char* kDevices[] = {"CON",    "PRN",    "AUX",    "NUL",
-                                             "CLOCK$", "CONIN$", "CONOUT$"};
-  for (const char* d : kDevices)
-    if (base == d) return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
 bool IsValidComponent(std::string_view name) {
-  for (char c : name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20) return false;
-    switch (c) {
-      case '<':
-      case '>':
-      case ':':
-      case '"':
-      case '/':
-      case '|':
-      case '?':
-      case '*':
-        return false;
-      default:
-        break;
-    }
-  }
-  return !IsDeviceName(name);
+  return !HasInvalidNameChar(name) && !IsDeviceName(name);
 }
 
 std::string RealPath(const std::string& path) {
@@ -220,18 +209,31 @@ std::string RealPath(const std::string& path) {
   return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
+bool LiesIn(const std::string& path, const std::string& root) {
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+// The drive whose host folder holds the real (link-free) host path; the innermost one when
+// drive folders lie inside each other. nullptr when none does.
+const MachineDrive* DriveHolding(const MachineConfig& config, const std::string& realPath) {
+  const MachineDrive* holder = nullptr;
+  size_t holderLength = 0;
+  for (const MachineDrive& d : config.drives) {
+    std::string root = RealPath(config.DriveHostDir(d));
+    if (root.empty() || !LiesIn(realPath, root) || (holder && root.size() <= holderLength))
+      continue;
+    holder = &d;
+    holderLength = root.size();
+  }
+  return holder;
+}
+
 // A symlink in a drive may lead elsewhere inside the machine's drives, never outside them.
 std::string FollowInsideDrives(const MachineConfig& config, const std::string& link) {
   std::string target = RealPath(link);
-  if (target.empty()) return "";
-  for (const MachineDrive& d : config.drives) {
-    std::string root = RealPath(config.DriveHostDir(d));
-    if (root.empty()) continue;
-    if (target == root || (target.size() > root.size() &&
-                           target.compare(0, root.size(), root) == 0 && target[root.size()] == '/'))
-      return target;
-  }
-  return "";
+  if (target.empty() || !DriveHolding(config, target)) return "";
+  return target;
 }
 
 ResolvedPath Fail(ResolvedPath r, uint32_t error) {
@@ -310,13 +312,16 @@ bool LookupComponent(const MachineConfig& config, ResolvedPath& r, std::string_v
   bool readable = Cache().With(r.host, [&](const CachedDir& dir) {
     dev = dir.dev;
     ino = dir.ino;
-    auto it = dir.byUpper.find(key);
-    if (it != dir.byUpper.end()) {
-      found = it->second;
+    if (const CachedEntry* entry = dir.Find(key)) {
+      found = *entry;
       hit = true;
     }
   });
   if (!readable) return false;
+  // Found by its short name: a program now relies on that name, so it is kept from now on.
+  if (hit && found.shortName == key && !found.shortName.empty())
+    hit = PinShortName(r.host, DirEntry{found.name, found.hostName, found.isDirectory,
+                                        found.isSymlink, found.shortName}) == key;
   r.parentHost = r.host;
   if (!hit) {
     r.exists = false;
@@ -447,6 +452,23 @@ ResolvedPath ResolvePath(std::string_view windowsPath) {
   return r;
 }
 
+std::string LinkTargetInsideDrives(const std::string& link) {
+  const MachineConfig* config = MachineOrError();
+  return config ? FollowInsideDrives(*config, link) : std::string();
+}
+
+bool OnReadOnlyMedia(const ResolvedPath& r, bool entryItself) {
+  if (r.drive && r.drive->type == DRIVE_CDROM) return true;
+  const MachineConfig* config = MachineOrError();
+  if (!config || std::none_of(config->drives.begin(), config->drives.end(),
+                              [](const MachineDrive& d) { return d.type == DRIVE_CDROM; }))
+    return false;
+  std::string real = RealPath(entryItself && r.exists ? r.host : r.parentHost);
+  if (real.empty()) return false;  // nothing there to write to
+  const MachineDrive* holder = DriveHolding(*config, real);
+  return holder && holder->type == DRIVE_CDROM;
+}
+
 std::vector<DirEntry> ListDirectory(const std::string& hostDir) {
   std::vector<std::pair<std::string, DirEntry>> sorted;
   Cache().With(hostDir, [&](const CachedDir& dir) {
@@ -481,10 +503,9 @@ bool LookupEntry(const std::string& hostDir, std::string_view name, DirEntry& en
   std::string key = AnsiUpperCase(name);
   bool found = false;
   Cache().With(hostDir, [&](const CachedDir& dir) {
-    auto it = dir.byUpper.find(key);
-    if (it == dir.byUpper.end()) return;
-    const CachedEntry& e = it->second;
-    entry = DirEntry{e.name, e.hostName, e.isDirectory, e.isSymlink, e.shortName};
+    const CachedEntry* e = dir.Find(key);
+    if (!e) return;
+    entry = DirEntry{e->name, e->hostName, e->isDirectory, e->isSymlink, e->shortName};
     found = true;
   });
   return found;

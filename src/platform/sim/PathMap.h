@@ -30,6 +30,16 @@ struct ResolvedPath {
 // lead out of the machine's drives give an error, never a host path outside the drives.
 ResolvedPath ResolvePath(std::string_view windowsPath);
 
+// Where a host symlink in a drive leads, as a real host path, when that lies inside the machine's
+// drives; "" when it leads out of them or nowhere.
+std::string LinkTargetInsideDrives(const std::string& link);
+
+// Whether a change would write to read-only media (a CD-ROM): the path's drive letter is a
+// CD-ROM's, or the host folder that holds the entry (entryItself: the entry itself, for a change
+// of its content or attributes) lies in a CD-ROM's folder once links are followed, whatever
+// drive letter led there.
+bool OnReadOnlyMedia(const ResolvedPath& r, bool entryItself);
+
 // The current machine's configuration, or nullptr (with LastError set) outside a machine.
 const MachineConfig* MachineOrError();
 

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <vector>
 
 #include "FilesMachine.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
+#include "platform/sim/FileAttributes.h"
 
 namespace {
 
@@ -20,6 +22,15 @@ namespace fs = std::filesystem;
 
 class FilesTest : public niv::testing::FilesMachine {
  protected:
+  // Whether a create of the file succeeds; LastError tells why not.
+  static bool Writes(const std::string& path) {
+    try {
+      Write(path, "x");
+      return true;
+    } catch (const EStreamError&) {
+      return false;
+    }
+  }
   std::vector<std::string> Search(const std::string& mask, uint32_t attr) {
     std::vector<std::string> names;
     TSearchRec rec;
@@ -307,6 +318,88 @@ TEST_F(FilesTest, ShortNamesAreStableAndUnique) {
   fs::create_directory(Drive('C') + "/Long Name A");
   EXPECT_EQ(ShortPathName("C:\\Long Name A"), "C:\\LONGNA~1");
   EXPECT_EQ(ShortPathName("C:\\Long Name B"), "C:\\LONGNA~2");
+}
+
+// Short names are taken wherever a path is: opening, testing, searching, changing folders, and
+// for names put in by host tools too, whose generated short name is stored once a program has
+// used it.
+TEST_F(FilesTest, ShortNamesResolveWhereverAPathIsTaken) {
+  ASSERT_TRUE(CreateDir("C:\\Program Files"));
+  Write("C:\\Program Files\\readme.first.txt", "first");
+  Write("C:\\longfilename.txt", "long");
+  fs::create_directory(Drive('C') + "/Host Folder");
+  std::ofstream(Drive('C') + "/Host Folder/host file.txt") << "host";
+  EXPECT_EQ(Read("C:\\LONGFI~1.TXT"), "long");
+  EXPECT_EQ(Read("c:\\progra~1\\readme~1.txt"), "first");
+  EXPECT_TRUE(FileExists("C:\\PROGRA~1\\README~1.TXT"));
+  EXPECT_TRUE(DirectoryExists("C:\\PROGRA~1"));
+  EXPECT_EQ(Search("C:\\PROGRA~1\\*.txt", faAnyFile), std::vector<std::string>{"readme.first.txt"});
+  EXPECT_EQ(Read("C:\\HOSTFO~1\\HOSTFI~1.TXT"), "host");
+  EXPECT_EQ(sim::ReadStoredShortName(Drive('C') + "/Host Folder"), "HOSTFO~1");
+  ASSERT_TRUE(SetCurrentDir("C:\\PROGRA~1"));
+  EXPECT_EQ(Read("README~1.TXT"), "first");
+  ASSERT_TRUE(SetCurrentDir("C:\\"));
+  Write("C:\\PROGRA~1\\README~1.TXT", "changed");  // the same file, not a new one
+  EXPECT_EQ(Read("C:\\Program Files\\readme.first.txt"), "changed");
+  EXPECT_EQ(Search("C:\\Program Files\\*", faAnyFile),
+            (std::vector<std::string>{".", "..", "readme.first.txt"}));
+  EXPECT_FALSE(CreateDir("C:\\PROGRA~1"));
+  EXPECT_EQ(LastError(), ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(FileRename("C:\\LONGFI~1.TXT", "C:\\renamed.txt"));
+  EXPECT_EQ(Read("C:\\renamed.txt"), "long");
+  EXPECT_FALSE(FileExists("C:\\LONGFI~1.TXT"));  // the short name went with the long one
+  EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A CD-ROM is read-only whatever drive letter leads into its folder: through a link on another
+// drive, or a drive folder that lies inside another drive's folder. The host folder is writable,
+// so only the layer's rule stands between a program and it.
+TEST_F(FilesTest, CdRomIsReadOnlyWhateverLetterLeadsThere) {
+  const std::string cd = root_ + "/cd";
+  fs::create_directories(cd + "/Disk");
+  std::ofstream(cd + "/Disk/data.zip") << "zip";
+  fs::create_directories(Drive('C') + "/image");
+  EditConfig([&](sim::MachineConfig& c) {
+    sim::MachineDrive d;
+    d.letter = 'E';
+    d.type = DRIVE_CDROM;
+    d.hostDir = cd;
+    c.drives.push_back(d);
+    d.letter = 'F';
+    d.hostDir = Drive('C') + "/image";
+    c.drives.push_back(d);
+  });
+  fs::create_directory_symlink(cd, Drive('C') + "/toE");
+  fs::create_symlink(cd + "/Disk/data.zip", Drive('C') + "/data link.zip");
+  Write("C:\\mine.txt", "mine");
+  EXPECT_EQ(Read("C:\\toE\\Disk\\data.zip"), "zip");
+
+  struct Change {
+    const char* what;
+    std::function<bool()> attempt;
+  };
+  const Change changes[] = {
+      {"create through a link", [] { return Writes("C:\\toE\\new.txt"); }},
+      {"replace through a link", [] { return Writes("C:\\toE\\Disk\\data.zip"); }},
+      {"write through a file link", [] { return Writes("C:\\data link.zip"); }},
+      {"create in a nested drive folder", [] { return Writes("C:\\image\\new.txt"); }},
+      {"folder through a link", [] { return CreateDir("C:\\toE\\New"); }},
+      {"delete through a link", [] { return FileDelete("C:\\toE\\Disk\\data.zip"); }},
+      {"attributes through a file link", [] { return FileSetAttr("C:\\data link.zip", faHidden); }},
+      {"move in through a link", [] { return FileRename("C:\\mine.txt", "C:\\toE\\mine.txt"); }},
+      {"copy in through a link", [] { return FileCopy("C:\\mine.txt", "C:\\toE\\m.txt", false); }},
+      {"remove a folder through a link", [] { return RemoveDir("C:\\toE\\Disk"); }},
+  };
+  for (const Change& change : changes) {
+    EXPECT_FALSE(change.attempt()) << change.what;
+    EXPECT_EQ(LastError(), ERROR_ACCESS_DENIED) << change.what;
+  }
+  std::vector<std::string> onDisk;
+  for (const auto& entry : fs::recursive_directory_iterator(cd)) onDisk.push_back(entry.path());
+  EXPECT_EQ(onDisk, (std::vector<std::string>{cd + "/Disk", cd + "/Disk/data.zip"}));
+  EXPECT_TRUE(fs::is_empty(Drive('C') + "/image"));
+  EXPECT_EQ(Read("C:\\toE\\Disk\\data.zip"), "zip");
+  EXPECT_TRUE(Writes("C:\\elsewhere.txt"));  // the rest of C: is written as ever
 }
 
 TEST_F(FilesTest, DrivesFromMachineIni) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "FilesMachine.h"
 #include "platform/Text.h"
+#include "platform/sim/FileAttributes.h"
 #include "platform/sim/PathMap.h"
 
 namespace {
@@ -145,6 +148,41 @@ TEST_F(PathMapTest, FoldersChangedOnTheHostAreFoundAnew) {
   EXPECT_FALSE(FileExists("C:\\Apps\\Sub\\secret.txt"));
   EXPECT_EQ(sim::HostPathOf("C:\\Apps\\Sub\\secret.txt"), "");
   EXPECT_THROW(Read("C:\\Apps\\Sub\\secret.txt"), EFOpenError);
+}
+
+// A listing follows a link only where a path may go: inside the drives. A link that leads out
+// (or nowhere) is listed with its own facts, never its target's, and nothing is written to its
+// target (not even the short name the listing gives the link).
+TEST_F(PathMapTest, ListingShowsNothingOfHostFilesOutsideTheDrives) {
+  fs::create_symlink(root_ + "/outside/secret.txt", Drive('C') + "/outside link.txt");
+  fs::create_symlink("../../registry.reg", Drive('C') + "/registry link");
+  fs::create_symlink(root_ + "/nowhere", Drive('C') + "/dangling");
+  std::ofstream(machine_ + "/registry.reg") << std::string(5000, 'r');
+  // Each link has a time of its own, 2001-02-03 04:05:06.
+  struct tm tm {};
+  tm.tm_year = 101, tm.tm_mon = 1, tm.tm_mday = 3, tm.tm_hour = 4, tm.tm_min = 5, tm.tm_sec = 6;
+  tm.tm_isdst = -1;
+  const struct timeval times[2] = {{::mktime(&tm), 0}, {::mktime(&tm), 0}};
+  const DosDateTime linkTime = (21u << 25) | (2u << 21) | (3u << 16) | (4u << 11) | (5u << 5) | 3u;
+  for (const char* name : {"link", "filelink", "outside link.txt", "registry link", "dangling"})
+    ASSERT_EQ(::lutimes((Drive('C') + "/" + name).c_str(), times), 0) << name;
+  std::map<std::string, TSearchRec> listed;
+  TSearchRec rec;
+  for (int found = FindFirst("C:\\*", faAnyFile, rec); found == 0; found = FindNext(rec))
+    listed[rec.Name] = rec;
+  FindClose(rec);
+  for (const char* name : {"link", "filelink", "outside link.txt", "registry link", "dangling"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(listed.count(name), 1u);
+    EXPECT_EQ(listed[name].Size, 0);
+    EXPECT_EQ(listed[name].Attr, faArchive);
+    EXPECT_EQ(listed[name].Time, linkTime);
+    EXPECT_FALSE(FileExists(std::string("C:\\") + name));
+  }
+  EXPECT_EQ(listed["outside link.txt"].ShortName, "OUTSID~1.TXT");
+  EXPECT_EQ(sim::ReadStoredShortName(root_ + "/outside/secret.txt"), "");
+  // A link inside the drives stands for its target.
+  EXPECT_EQ(listed["inlink"].Attr & faDirectory, faDirectory);
 }
 
 }  // namespace

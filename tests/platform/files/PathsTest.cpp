@@ -36,6 +36,16 @@ TEST(Paths, ExtractParts) {
   EXPECT_EQ(ExcludeTrailingBackslash("C:\\x\\"), "C:\\x");
 }
 
+TEST(Paths, ValidFileNames) {
+  for (const char* name : {"a.txt", "Program Files", ".profile", "a..b", "\xCF\xE0\xEF\xEA\xE0",
+                           "CONSOLE", "com0", "LPT10.txt", "x~1"})
+    EXPECT_TRUE(IsValidFileName(name)) << name;
+  for (const char* name :
+       {"", ".", "..", "..\\..\\evil.txt", "a/b", "a:b", "a*", "a?", "a|b", "a\"b", "<a>", "a\x01",
+        "name.", "name ", "CON", "nul.txt", "Com1", "lpt9 .log", "CLOCK$"})
+    EXPECT_FALSE(IsValidFileName(name)) << name;
+}
+
 class ExpandFileNameTest : public niv::testing::FilesMachine {};
 
 TEST_F(ExpandFileNameTest, ResolvesAgainstTheCurrentDirectory) {
