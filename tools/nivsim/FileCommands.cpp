@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "platform/Exceptions.h"
@@ -63,13 +65,36 @@ void PutFile(const fs::path& host, const std::string& win) {
   if (!ec) out.SetModTime(ToFileTime(time));
 }
 
+// A host name as the machine would name the entry; false when it is no valid Windows name (a
+// backslash in it would be taken for a folder separator, for one).
+bool MachineName(const fs::path& host, std::string& name) {
+  name = plat::Utf8ToAnsi(host.filename().string());
+  return plat::IsValidFileName(name) && plat::AnsiToUtf8(name) == host.filename().string();
+}
+
+// Every entry of the host folder whose name cannot be a Windows name, found before anything is
+// copied, so that a refused put leaves nothing half-done.
+void RequireWindowsNames(const fs::path& folder) {
+  std::vector<std::string> refused;
+  std::string name;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it)
+    if (!MachineName(it->path(), name)) refused.push_back(it->path().string());
+  if (refused.empty()) return;
+  std::string text = "These host names are not valid Windows names; nothing was copied:";
+  for (const std::string& path : refused) text += "\n  " + path;
+  throw plat::Exception(text);
+}
+
 void PutTree(const fs::path& host, const std::string& win) {
   EnsureDirectory(win);
   std::vector<fs::directory_entry> entries{fs::directory_iterator(host), fs::directory_iterator()};
   std::sort(entries.begin(), entries.end());
   for (const auto& entry : entries) {
-    const std::string target =
-        plat::IncludeTrailingBackslash(win) + plat::Utf8ToAnsi(entry.path().filename().string());
+    std::string name;
+    if (!MachineName(entry.path(), name))  // changed since it was checked
+      throw plat::Exception("Not a valid Windows name: " + entry.path().string());
+    const std::string target = plat::IncludeTrailingBackslash(win) + name;
     if (entry.is_directory())
       PutTree(entry.path(), target);
     else
@@ -111,15 +136,24 @@ void GetFile(const std::string& win, const fs::path& host) {
   if (!out) throw plat::Exception("Cannot write \"" + host.string() + "\"");
 }
 
-void GetTree(const std::string& win, const fs::path& host) {
+// Copies what it can; an entry that cannot be read (a link that leads out of the machine's
+// drives, a file another program denies reading) is named on standard error and counted in
+// skipped, and the copy goes on.
+void GetTree(const std::string& win, const fs::path& host, int& skipped) {
   fs::create_directories(host);
   for (const auto& e : Search(plat::IncludeTrailingBackslash(win) + "*")) {
     const std::string source = plat::IncludeTrailingBackslash(win) + e.name;
     const fs::path target = host / Shown(e.name);
-    if (e.attr & plat::faDirectory)
-      GetTree(source, target);
-    else
+    if (e.attr & plat::faDirectory) {
+      GetTree(source, target, skipped);
+      continue;
+    }
+    try {
       GetFile(source, target);
+    } catch (const plat::EFOpenError& error) {
+      std::cerr << "nivsim: skipped: " << Shown(error.Message()) << "\n";
+      ++skipped;
+    }
   }
 }
 
@@ -158,10 +192,15 @@ int CmdPut(const Args& args) {
   std::string win = WindowsArg(args[2]);
   std::error_code ec;
   if (fs::is_directory(host, ec)) {
+    RequireWindowsNames(host);
     PutTree(host, win);
   } else if (fs::exists(host, ec)) {
-    if (plat::DirectoryExists(win))
-      win = plat::IncludeTrailingBackslash(win) + plat::Utf8ToAnsi(host.filename().string());
+    if (plat::DirectoryExists(win)) {
+      std::string name;
+      if (!MachineName(host, name))
+        throw plat::Exception("The host name is not a valid Windows name: " + host.string());
+      win = plat::IncludeTrailingBackslash(win) + name;
+    }
     EnsureDirectory(plat::ExtractFilePath(win));
     PutFile(host, win);
   } else {
@@ -177,7 +216,10 @@ int CmdGet(const Args& args) {
   fs::path host = args[2];
   std::error_code ec;
   if (plat::DirectoryExists(win)) {
-    GetTree(win, host);
+    int skipped = 0;
+    GetTree(win, host, skipped);
+    if (skipped > 0)
+      throw plat::Exception(std::to_string(skipped) + " of the entries could not be copied");
   } else if (plat::FileExists(win)) {
     if (fs::is_directory(host, ec)) host /= Shown(plat::ExtractFileName(win));
     GetFile(win, host);

@@ -40,6 +40,38 @@ check "cat a file put in a folder" test "$("$nivsim" cat "$m" 'c:\tree\deep\SUB\
 check "get a folder back" "$nivsim" get "$m" 'C:\Tree' "$work/back"
 check "the folder came back whole" diff -r "$work/tree" "$work/back/Deep"
 
+# A host name with a backslash is no Windows name: put refuses the folder, names the file and
+# copies nothing (taken as separators, it would land two folders up).
+mkdir -p "$work/evil/sub"
+echo evil >"$work/evil/sub/..\\..\\evil.txt"
+echo fine >"$work/evil/sub/fine.txt"
+"$nivsim" put "$m" "$work/evil" 'C:\In\Deep' 2>"$work/err.txt"
+check "put refuses a host name that is no Windows name" test $? -eq 1
+check "the error names the host file" grep -qF 'sub/..\..\evil.txt' "$work/err.txt"
+"$nivsim" ls "$m" 'C:\' >"$work/lsroot2.txt"
+check "a refused put copies nothing" test -z "$(grep -E ' (In|evil\.txt)$' "$work/lsroot2.txt")"
+
+# Short names are taken wherever a path is.
+echo long >"$work/longfilename.txt"
+"$nivsim" put "$m" "$work/longfilename.txt" 'C:\'
+check "cat by a short name" test "$("$nivsim" cat "$m" 'C:\LONGFI~1.TXT')" = long
+check "ls by a short name" "$nivsim" ls "$m" 'C:\PROGRA~1'
+
+# Links that leave the drives: listed without their target's facts, and get goes on past them.
+mkdir -p "$m/drives/C/Links"
+ln -s /bin/sh "$m/drives/C/Links/sh"
+ln -s ../../../registry.reg "$m/drives/C/Links/reg"
+echo inside >"$m/drives/C/Links/a.txt"
+"$nivsim" ls "$m" 'C:\Links' >"$work/lslinks.txt"
+check "a link out of the drives shows no size of its target" \
+  grep -Eq '^-+A- +0 .* sh$' "$work/lslinks.txt"
+check "a link to the registry shows no size of it" grep -Eq '^-+A- +0 .* reg$' "$work/lslinks.txt"
+"$nivsim" get "$m" 'C:\Links' "$work/links" 2>"$work/err.txt"
+check "get of a folder with links out says so" test $? -eq 1
+check "get names the entries it skipped" grep -q 'skipped: .*Links\\sh' "$work/err.txt"
+check "get copies the rest" test "$(cat "$work/links/a.txt")" = inside
+check "get copies nothing of the host" test ! -e "$work/links/sh" -a ! -e "$work/links/reg"
+
 "$nivsim" run "$m" 'C:\nosuch.exe' 2>"$work/err.txt"
 code=$?
 check "a missing program is an error, not a usage error" test "$code" -ne 0 -a "$code" -ne 2
@@ -58,6 +90,11 @@ check "a wrong agent is a usage error" test $? -eq 2
 check "new 9x with drives" "$nivsim" new "$work/m9" --family 9x --drive A:removable:DISK1 \
   --drive D:cdrom:DIST --map "D:$work/tree"
 check "the mapped drive shows the host folder" test "$("$nivsim" cat "$work/m9" 'D:\a.txt')" = one
+# The CD-ROM's folder is read-only also where a link on C: leads into it.
+ln -s "$work/tree" "$work/m9/drives/C/toD"
+"$nivsim" put "$work/m9" "$work/longfilename.txt" 'C:\toD\p.txt' 2>/dev/null
+check "put through a link into the CD-ROM is refused" test $? -eq 1
+check "the CD-ROM's folder is left as it was" test ! -e "$work/tree/p.txt"
 check "boot without a request still boots" "$nivsim" boot "$work/m9"
 "$nivsim" record "$work/m9" >"$work/record.txt"
 check "the record shows the boot" grep -q '^boot' "$work/record.txt"
