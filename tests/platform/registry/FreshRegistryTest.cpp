@@ -109,6 +109,8 @@ TEST(CutRegistry, EveryPrefixIsRefusedAndLeftAsItIs) {
   // Every whole UTF-16 character; an odd number of bytes is refused as such.
   for (size_t cut = 0; cut < whole.size(); cut += 2) {
     const std::string prefix = whole.substr(0, cut);
+    // A new file each time: the host flushes a file cut to nothing and written again on close.
+    std::filesystem::remove(file);
     WriteFile(file, prefix);
     const std::string error = errorOf(read);
     ASSERT_EQ(error.rfind(damaged, 0), 0u)
