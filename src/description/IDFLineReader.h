@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "description/IDFTextFile.h"
+
 namespace niv {
 
 class TIDFLineReader {
@@ -41,10 +43,26 @@ class TIDFLineReader {
 void TrimIDFLine(std::string& line);
 std::string_view TrimmedIDFLine(std::string_view line);
 
+// What a description holds, in file order, as the reading rules give it: sections, and
+// parameters with the type that the current type word of a tree section gives them (a boolean's
+// value already "1" or "0").
+class TIDFReadSink {
+ public:
+  virtual ~TIDFReadSink() = default;
+  // The two magic lines are right: what follows replaces what was there.
+  virtual void Begin() = 0;
+  virtual void Section(std::string_view name, bool isTree) = 0;
+  // A parameter of the last section, or a Root parameter before the first one.
+  virtual void Param(std::string_view name, TIDFValueType type, std::string_view value) = 0;
+};
+
 class TIDFTextFile;
 // Sends a line to the sink set by SetIDFLogSink, if any.
 void LogIDF(const std::string& text);
-// The load algorithm over a line reader; exceptions of the reader propagate.
+// The read algorithm over a line reader: false, before Begin, when the magic lines are wrong;
+// exceptions of the reader and of the sink propagate.
+bool ReadIDFLines(TIDFLineReader& reader, TIDFReadSink& sink);
+// The load algorithm: ReadIDFLines into the file's sections and parameters.
 bool LoadIDFLines(TIDFLineReader& reader, TIDFTextFile& file);
 
 }  // namespace niv

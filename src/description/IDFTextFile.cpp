@@ -55,10 +55,12 @@ void AppendParamLines(std::string& out, const TIDFSection& section) {
   }
 }
 
-// The state carried from line to line while the lines after the magic are read.
+// The state carried from line to line while the lines after the magic are read. A template, so
+// that loading a file object calls its builder directly.
+template <class Sink>
 class TIDFLineParser {
  public:
-  explicit TIDFLineParser(TIDFTextFile& file) : file_(file) {}
+  explicit TIDFLineParser(Sink& sink) : sink_(sink) {}
 
   void Take(std::string_view line) {
     if (line.empty() || StartsWith(line, "//")) return;
@@ -77,8 +79,8 @@ class TIDFLineParser {
 
  private:
   void OpenSection(std::string_view name, bool isTree) {
-    current_ = &file_.AddSection(std::string(name));
-    current_->IsTree = isTree;
+    inTree_ = isTree;
+    sink_.Section(name, isTree);
   }
 
   void TakeParam(std::string_view line) {
@@ -86,9 +88,8 @@ class TIDFLineParser {
     std::string_view name = line.substr(0, eq);
     std::string_view value =
         eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
-    if (current_ == nullptr || !current_->IsTree) {
-      TIDFSection& target = current_ == nullptr ? file_ : *current_;
-      target.AddParam(std::string(name)).SetAsString(std::string(value));
+    if (!inTree_) {
+      sink_.Param(name, idfString, value);
       return;
     }
     size_t typeEnd = value.find('=');
@@ -96,17 +97,38 @@ class TIDFLineParser {
       typeWord_.assign(value.substr(0, typeEnd));
       value.remove_prefix(typeEnd + 1);
     }
-    TIDFParam& param = current_->AddParam(std::string(name));
-    param.ValueType = ValueTypeOfWord(typeWord_);
-    if (param.ValueType == idfBoolean)
-      param.SetAsBoolean(AsciiEqualNoCase(value, "TRUE"));
-    else
-      param.SetAsString(std::string(value));
+    const TIDFValueType type = ValueTypeOfWord(typeWord_);
+    if (type == idfBoolean) value = AsciiEqualNoCase(value, "TRUE") ? "1" : "0";
+    sink_.Param(name, type, value);
   }
 
+  Sink& sink_;
+  bool inTree_ = false;  // the current section is a tree section
+  std::string typeWord_;
+};
+
+// Builds the sections and parameters of a file object.
+class TIDFFileBuilder final : public TIDFReadSink {
+ public:
+  explicit TIDFFileBuilder(TIDFTextFile& file) : file_(file) {}
+
+  void Begin() override {
+    file_.ClearParams();
+    file_.ClearSections();
+  }
+  void Section(std::string_view name, bool isTree) override {
+    current_ = &file_.AddSection(std::string(name));
+    current_->IsTree = isTree;
+  }
+  void Param(std::string_view name, TIDFValueType type, std::string_view value) override {
+    TIDFParam& param = (current_ ? *current_ : file_).AddParam(std::string(name));
+    param.ValueType = type;
+    param.SetAsString(std::string(value));
+  }
+
+ private:
   TIDFTextFile& file_;
   TIDFSection* current_ = nullptr;
-  std::string typeWord_;
 };
 
 std::function<void(const std::string&)>& LogSink() {
@@ -193,18 +215,31 @@ bool TIDFLineReader::ReadLine(std::string& line) {
   return true;
 }
 
-bool LoadIDFLines(TIDFLineReader& reader, TIDFTextFile& file) {
+namespace {
+
+template <class Sink>
+bool ReadLinesInto(TIDFLineReader& reader, Sink& sink) {
   std::string_view line;
   if (!reader.ReadLine(line)) return false;
   std::string_view magic = line.substr(0, kMagicWithRoot.size());
   if (magic != kMagicWithRoot && magic != kMagicWithoutRoot) return false;
   if (!reader.ReadLine(line) || !line.empty()) return false;
 
-  file.ClearParams();
-  file.ClearSections();
-  TIDFLineParser parser(file);
+  sink.Begin();
+  TIDFLineParser<Sink> parser(sink);
   while (reader.ReadLine(line)) parser.Take(line);
   return true;
+}
+
+}  // namespace
+
+bool ReadIDFLines(TIDFLineReader& reader, TIDFReadSink& sink) {
+  return ReadLinesInto(reader, sink);
+}
+
+bool LoadIDFLines(TIDFLineReader& reader, TIDFTextFile& file) {
+  TIDFFileBuilder builder(file);
+  return ReadLinesInto(reader, builder);
 }
 
 // --- TIDFSection -------------------------------------------------------------------------------

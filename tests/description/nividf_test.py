@@ -45,6 +45,26 @@ with tempfile.TemporaryDirectory() as tmp:
         check(f"{args[0]} {os.path.basename(args[1])} exit code", run.returncode, 1)
         check(f"{args[0]} {os.path.basename(args[1])} says why", run.stderr.startswith(b"nividf: "), True)
 
+    # A large file of short lines: dump shows it as it reads it, so its memory stays within a few
+    # times the file however many parameters it holds (it once held each as an object: 19 times).
+    # Written in pieces, so that this script's own peak, which the child starts with, stays small.
+    large = os.path.join(tmp, "large.idf")
+    lines, piece = 16, b"k=v\r\n" * (512 * 1024 // 5)
+    with open(large, "wb") as f:
+        f.write(b"IDF-CPS-text\r\n\r\n[S]\r\n")
+        for _ in range(lines):
+            f.write(piece)
+    dumped = os.path.join(tmp, "large.txt")
+    with open(dumped, "wb") as out:
+        child = subprocess.Popen([nividf, "dump", large], stdout=out)
+        _, status, usage = os.wait4(child.pid, 0)
+    check("dump of a large file exit code", os.waitstatus_to_exitcode(status), 0)
+    with open(dumped, "rb") as f:
+        shown = sum(1 for line in f if line == b'  "k" string "v"\n')
+    check("dump of a large file shows every parameter", shown, lines * (512 * 1024 // 5))
+    check("dump of a large file stays within a few times its size",
+          usage.ru_maxrss * 1024 < 3 * os.path.getsize(large), True)
+
 # The tree of the demo distribution: children indented under their parents, then the outcome.
 demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo", "setup.idf")
 run = subprocess.run([nividf, "tree", demo], capture_output=True)

@@ -9,8 +9,11 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "description/IDFLineReader.h"
 #include "description/IDFTextFile.h"
 #include "model/TreeCommand.h"
 #include "platform/Text.h"
@@ -33,7 +36,7 @@ const char* TypeName(niv::TIDFValueType type) {
   return "?";
 }
 
-std::string Quoted(const std::string& ansi) {
+std::string Quoted(std::string_view ansi) {
   std::string out = "\"";
   std::string plain;
   auto flush = [&] {
@@ -58,11 +61,22 @@ std::string Quoted(const std::string& ansi) {
   return out + "\"";
 }
 
-void DumpParams(const niv::TIDFSection& section) {
-  for (const auto& param : section.Params())
-    std::cout << "  " << Quoted(param->Name) << ' ' << TypeName(param->ValueType) << ' '
-              << Quoted(param->AsString()) << '\n';
-}
+// Prints what the reader finds as it finds it, so that a large file costs no more memory than
+// a read buffer.
+class DumpSink : public niv::TIDFReadSink {
+ public:
+  void Begin() override { std::cout << "root\n"; }
+  void Section(std::string_view name, bool isTree) override {
+    std::cout << "section " << Quoted(name) << (isTree ? " tree" : " plain") << '\n';
+  }
+  void Param(std::string_view name, niv::TIDFValueType type, std::string_view value) override {
+    std::cout << "  " << Quoted(name) << ' ' << TypeName(type) << ' ' << Quoted(value) << '\n';
+  }
+};
+
+const char kNotADescription[] =
+    ": not a description (its first line must begin with IDF-CPS-text or IDF-FPS-text and its "
+    "second line must be empty)\n";
 
 bool ReadHostFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -81,23 +95,33 @@ bool Load(const std::string& path, niv::TIDFTextFile& file) {
     return false;
   }
   if (!file.LoadFromText(bytes)) {
-    std::cerr << "nividf: " << path
-              << ": not a description (its first line must begin with IDF-CPS-text or "
-                 "IDF-FPS-text and its second line must be empty)\n";
+    std::cerr << "nividf: " << path << kNotADescription;
     return false;
   }
   return true;
 }
 
 int Dump(const std::string& path) {
-  niv::TIDFTextFile file;
-  if (!Load(path, file)) return 1;
-  std::cout << "root\n";
-  DumpParams(file);
-  for (const auto& section : file.Sections()) {
-    std::cout << "section " << Quoted(section->Name) << (section->IsTree ? " tree" : " plain")
-              << '\n';
-    DumpParams(*section);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "nividf: " << path << ": cannot be read\n";
+    return 1;
+  }
+  niv::TIDFLineReader reader([&in](char* buffer, int32_t count) {
+    in.read(buffer, count);
+    if (in.bad()) throw std::runtime_error("read error");
+    return static_cast<int32_t>(in.gcount());
+  });
+  DumpSink sink;
+  try {
+    if (!niv::ReadIDFLines(reader, sink)) {
+      std::cerr << "nividf: " << path << kNotADescription;
+      return 1;
+    }
+  } catch (const std::exception&) {
+    std::cout.flush();
+    std::cerr << "nividf: " << path << ": cannot be read\n";
+    return 1;
   }
   return 0;
 }
