@@ -1,7 +1,5 @@
-// A description of 5,000 subsystems: 100 top-level subsystems, each with a branch of children
-// three levels deep, 20 view-only groups over the top level, one core subsystem that 4,000
-// others depend on, and a chain of dependencies among the rest. Measures LoadTree and the
-// selection and deselection of one subsystem, as the component tree does on every click.
+// Measures LoadTree of the 5,000-subsystem description (BigDescription.h) and the selection and
+// deselection of one subsystem, as the component tree does on every click.
 //
 // Then a chain of parents as deep as the description is long, loaded and freed, against a flat
 // description of as many subsystems: both should cost about the same per subsystem, however
@@ -12,41 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "BigDescription.h"
 #include "description/IDFTextFile.h"
 #include "model/Selection.h"
 #include "model/TreeLoad.h"
 
 namespace {
 
-constexpr int kCount = 5000;
-constexpr int kCore = 1;
-constexpr int kFirstGroup = kCount - 19;  // 4981..5000 are the groups
-constexpr int kWide = 4000;               // 2..4001 depend on the core
-
-std::string Number(int i) {
-  return std::to_string(i);
-}
-
-std::string DescriptionText() {
-  std::string entries = "IDF-CPS-text\r\n\r\n[SubSystems]\r\n", sections;
-  for (int i = 1; i <= kCount; ++i) {
-    entries += "S" + Number(i) + "=" + Number(i) + "\r\n";
-    sections += "[S" + Number(i) + "]\r\nShort name=Subsystem " + Number(i) + "\r\n";
-    sections += "Archive=a" + Number(i % 300) + ".zip\r\n";
-    if (i >= kFirstGroup) {
-      sections += "ViewOnly=TRUE\r\n";
-      continue;
-    }
-    if (i == kCore) continue;
-    // 2..101 are top-level; every later one hangs under the one 100 before it.
-    if (i > 101) sections += "Parent=" + Number(i - 100) + "\r\n";
-    if (i >= 2 && i <= 101) sections += "ViewParent=" + Number(kFirstGroup + i % 20) + "\r\n";
-    std::string depend = i <= kWide + 1 ? Number(kCore) : "";
-    if (i > 2 && i % 7 == 0) depend += (depend.empty() ? "" : ",") + Number(i - 5);
-    if (!depend.empty()) sections += "Depend=" + depend + "\r\n";
-  }
-  return entries + sections;
-}
+using namespace bigdescription;
 
 const niv::TIDFTextFile& Description() {
   static const auto description = [] {

@@ -30,7 +30,10 @@ extern std::string DestDir;
 extern bool UseRegistry;
 extern int32_t SetupType;
 extern bool RebootPending;
-// The windows of the run; the wizard's code creates them and the application owns them.
+// The windows of the run, made by the windows function registered with SetRunWindows (the
+// wizard's RunWizardWindows). The application owns fmBackGrnd, its main window. fmInstDlg is
+// made without an owner and owned by that function, the entry's part that runs the loop: it
+// frees the wizard once the loop has ended (or its creation failed) and sets this back to null.
 extern TfmBackGrnd* fmBackGrnd;
 extern TfmInstDlg* fmInstDlg;
 

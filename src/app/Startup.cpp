@@ -47,14 +47,6 @@ void ReadCommandLine() {
   LogLine(" command line parameter : " + SetupFileName);
 }
 
-// Until the wizard's windows are registered, a run with a good description says so in the run's
-// language instead of ending silently.
-void ReportWizardMissing() {
-  LangMessageBox(plat::A("Мастер установки отсутствует в этой сборке программы"),
-                 "The setup wizard is not part of this build", MessageCaption,
-                 forms::MB_TASKMODAL | forms::MB_ICONINFORMATION);
-}
-
 // Reads the description and, when it is good, runs the windows of the run.
 void RunWithDescription() {
   SetupDescription = std::make_unique<TIDFTextFile>();
@@ -64,10 +56,9 @@ void RunWithDescription() {
     return;
   }
   Language = DecideLanguage(*SetupDescription);
-  if (RunWindowsSeam())
-    RunWindowsSeam()();
-  else
-    ReportWizardMissing();
+  // A program that registered no windows is built wrong; the error ends the start-up visibly.
+  if (!RunWindowsSeam()) throw plat::Exception("No windows of the run are registered");
+  RunWindowsSeam()();
   if (RebootPending) RebootWindows();
 }
 

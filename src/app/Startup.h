@@ -6,8 +6,8 @@
 namespace niv {
 
 // The windows of the run: the application, the background window as its main window, the
-// wizard, and the message loop until the main window closes. Registered by the wizard's code;
-// without it the run tells the user that the wizard is missing, and ends.
+// wizard, and the message loop until the main window closes. setup.exe's main registers the
+// wizard's (ui/RunWindows.h); a run without one ends with an error.
 using TRunWindowsFn = std::function<void()>;
 void SetRunWindows(TRunWindowsFn fn);
 

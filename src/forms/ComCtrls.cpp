@@ -19,8 +19,15 @@ int TTreeNode::Level() const {
 
 int TTreeNode::Index() const {
   auto& siblings = owner_->SiblingsOf(parent_);
+  // The place found last time holds unless siblings before it went: walking a long list of
+  // siblings stays linear.
+  if (indexHint_ < siblings.size() && siblings[indexHint_].get() == this)
+    return static_cast<int>(indexHint_);
   for (size_t i = 0; i < siblings.size(); ++i) {
-    if (siblings[i].get() == this) return static_cast<int>(i);
+    if (siblings[i].get() == this) {
+      indexHint_ = i;
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -95,7 +102,9 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, std::string text) {
 TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, std::string text, void* data) {
   auto node = std::make_unique<TTreeNode>(this, parent, std::move(text), data);
   TTreeNode* raw = node.get();
-  SiblingsOf(parent).push_back(std::move(node));
+  auto& siblings = SiblingsOf(parent);
+  raw->indexHint_ = siblings.size();
+  siblings.push_back(std::move(node));
   return raw;
 }
 

@@ -52,6 +52,7 @@ class TTreeNode {
   TTreeNodes* owner_;
   TTreeNode* parent_;
   std::vector<std::unique_ptr<TTreeNode>> children_;
+  mutable size_t indexHint_ = 0;  // where Index found this item last
 };
 
 // The items of a tree view, roots in order, each with its children.
