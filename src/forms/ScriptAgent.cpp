@@ -130,6 +130,8 @@ std::string ShownText(TControl& c) {
   if (auto* p = dynamic_cast<TProgressBar*>(&c)) return std::to_string(p->Position());
   if (auto* d = dynamic_cast<TDirectoryListBox*>(&c)) return d->Directory();
   if (auto* n = dynamic_cast<TNotebook*>(&c)) return n->ActivePage();
+  if (auto* i = dynamic_cast<TImage*>(&c))
+    return std::to_string(i->Picture.Width()) + "x" + std::to_string(i->Picture.Height());
   return c.Text();
 }
 

@@ -238,5 +238,46 @@ TEST_F(Runs, TheAddressLabelOpensTheAddressWithOneScheme) {
                                               "http://plain.example"}));
 }
 
+// A BMP file of the given size (the pixels all black).
+std::string Bitmap(int width, int height) {
+  const uint32_t row = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+  const uint32_t bits = row * static_cast<uint32_t>(height);
+  std::string out = "BM";
+  ziptest::Put32(out, 54 + bits);
+  ziptest::Put32(out, 0);
+  ziptest::Put32(out, 54);
+  for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
+    ziptest::Put32(out, v);
+  ziptest::Put16(out, 1);
+  ziptest::Put16(out, 24);
+  for (int i = 0; i < 6; ++i) ziptest::Put32(out, i == 1 ? bits : 0);
+  return out + std::string(bits, '\0');
+}
+
+TEST_F(Runs, PicturesBesideTheProgramReplaceTheBuiltInOnes) {
+  PutBytes("logo.bmp", Bitmap(40, 30));
+  PutBytes("side.bmp", Bitmap(20, 10));
+  Description("Logo file=side.bmp\n");
+  Replace("Company Name=Test Company", "Company Name=");
+  ASSERT_EQ(Run(R"S(expect text BackImage "40x30"
+expect text Image "20x10"
+expect hidden Label9
+expect hidden Label10
+expect text Label12 "URL:  www.test.example"
+press BtnExit
+)S"),
+            0);
+  // A logo.bmp that is no picture leaves the built-in ones, without a message.
+  PutBytes("logo.bmp", "not a picture");
+  Description();
+  ASSERT_EQ(Run(R"S(expect text BackImage "256x192"
+expect text Image "157x260"
+expect text Label9 "Test Company"
+press BtnExit
+)S"),
+            0);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
 }  // namespace
 }  // namespace wizardtest
