@@ -1,5 +1,6 @@
 #include "archive/ZipHeaderInfo.h"
 
+#include "archive/Crc32.h"
 #include "platform/System.h"
 #include "platform/Text.h"
 
@@ -40,8 +41,42 @@ void TZipHeaderInfo::ReadLocalFields(const uint8_t* h) {
   ExternalAttributes = 0;
 }
 
-void TZipHeaderInfo::SetStoredName(std::string_view storedName) {
-  std::string name = ConvertStoredName(storedName);
+namespace {
+
+// Hosts of "version made by" whose external attributes are DOS attributes.
+bool DosAttributesFrom(uint16_t versionMadeBy) {
+  switch (versionMadeBy >> 8) {
+    case 0:   // MS-DOS and OS/2 (FAT)
+    case 10:  // Windows NTFS
+    case 14:  // VFAT
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TZipHeaderInfo::SetStoredName(std::string_view storedName, std::string_view extraField) {
+  std::optional<std::string> utf8;
+  if (NameIsUtf8())
+    utf8 = std::string(storedName);
+  else
+    utf8 = UnicodePathOf(extraField, storedName);
+  std::string name;
+  if (utf8) {
+    Utf8Name = *utf8;
+    std::string slashes = *utf8;
+    for (char& c : slashes)
+      if (c == '/') c = '\\';
+    name = plat::Utf8ToMachineAnsi(slashes, &NameFits);
+  } else {
+    Utf8Name.clear();
+    name = ConvertStoredName(storedName, &NameFits);
+  }
+  if (!name.empty() && name.back() != '\\' && (ExternalAttributes & 0x10) &&
+      DosAttributesFrom(VersionMadeBy))
+    name += '\\';
   size_t split = name.find_last_of("\\:");
   if (split == std::string::npos) {
     FilePath.clear();
@@ -65,11 +100,26 @@ void TEndCentral::ReadFields(const uint8_t* r) {
   CommentLength = GetU16(r + 20);
 }
 
-std::string ConvertStoredName(std::string_view storedName) {
+std::string ConvertStoredName(std::string_view storedName, bool* complete) {
   std::string name(storedName);
   for (char& c : name)
     if (c == '/') c = '\\';
-  return plat::OemToAnsi(name);
+  return plat::OemToAnsi(name, complete);
+}
+
+std::optional<std::string> UnicodePathOf(std::string_view extra, std::string_view storedName) {
+  constexpr uint16_t kUnicodePath = 0x7075;
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const auto* p = reinterpret_cast<const uint8_t*>(extra.data() + at);
+    uint16_t id = GetU16(p);
+    size_t size = GetU16(p + 2);
+    if (at + 4 + size > extra.size()) break;
+    if (id == kUnicodePath && size >= 5 && p[4] == 1 &&
+        GetU32(p + 5) == Crc32(storedName.data(), storedName.size()))
+      return std::string(extra.substr(at + 9, size - 5));
+    at += 4 + size;
+  }
+  return std::nullopt;
 }
 
 uint32_t CorrectDosDateTime(uint32_t dosDateTime) {

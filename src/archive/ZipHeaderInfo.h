@@ -40,20 +40,30 @@ class TZipHeaderInfo {
   std::string FilePath;                    // the path part, ending in '\' (empty at the root)
   std::optional<std::string> FileComment;  // loaded on demand
   bool Selected = false;
+  // The name as stored in UTF-8 (flag bit 11, or the Unicode Path extra field), else empty.
+  std::string Utf8Name;
+  // False when the name has characters that the ANSI code page cannot hold ('?' stands for
+  // them in FilePath and FileName); such a member is not extracted.
+  bool NameFits = true;
 
   void Assign(const TZipHeaderInfo& source) { *this = source; }
   void AssignTo(TZipHeaderInfo& dest) const { dest = *this; }
 
   bool Encrypted() const { return (Flag & 1) != 0; }
   bool HasDataDescriptor() const { return (Flag & 8) != 0; }
+  bool NameIsUtf8() const { return (Flag & 0x800) != 0; }
   std::string FullName() const { return FilePath + FileName; }
 
   // Fields of a 46-byte central header (the signature already checked); names not included.
   void ReadCentralFields(const uint8_t* header);
   // Fields of a 30-byte local header; the central-only fields take their local defaults.
   void ReadLocalFields(const uint8_t* header);
-  // Sets FilePath, FileName and FileNameLength from a name as stored in the archive.
-  void SetStoredName(std::string_view storedName);
+  // Sets FilePath, FileName and FileNameLength from a name as stored in the archive, with the
+  // header's extra field: a name flagged UTF-8 (Flag, read before) or given by a Unicode Path
+  // field whose CRC matches the stored name is converted from UTF-8, any other from the OEM code
+  // page, to the ANSI code page. A name without a trailing '/' whose DOS attributes (written by
+  // a DOS, NTFS or VFAT maker; central headers only) say directory is a directory.
+  void SetStoredName(std::string_view storedName, std::string_view extraField = {});
 };
 
 class TEndCentral {
@@ -85,7 +95,10 @@ inline uint32_t GetU32(const uint8_t* p) {
 }
 
 // Converts a name as stored in an archive ('/' separators, OEM code page) to the program's form.
-std::string ConvertStoredName(std::string_view storedName);
+std::string ConvertStoredName(std::string_view storedName, bool* complete = nullptr);
+// The UTF-8 name of a Unicode Path extra field (0x7075) in an extra field, when there is one of
+// version 1 whose CRC-32 matches the stored name.
+std::optional<std::string> UnicodePathOf(std::string_view extraField, std::string_view storedName);
 // Brings impossible fields of a DOS date and time into range; a valid value stays bit for bit.
 uint32_t CorrectDosDateTime(uint32_t dosDateTime);
 // The date-time value of a DOS date and time, or nothing when it names no real moment.

@@ -226,10 +226,16 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return ConvertCodePage(ansi, 1251, 65001);
 }
 
-std::string OemToAnsi(std::string_view oem) {
+std::string OemToAnsi(std::string_view oem, bool* complete) {
   int o, a;
   MachineCodePages(o, a);
-  return ConvertCodePage(oem, o, a);
+  return ConvertCodePage(oem, o, a, complete);
+}
+
+std::string Utf8ToMachineAnsi(std::string_view utf8, bool* complete) {
+  int o, a;
+  MachineCodePages(o, a);
+  return ConvertCodePage(utf8, 65001, a, complete);
 }
 
 std::string AnsiToOem(std::string_view ansi) {
@@ -239,7 +245,9 @@ std::string AnsiToOem(std::string_view ansi) {
 }
 
 // 65001 stands for UTF-8, as on Windows.
-std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage) {
+std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage,
+                            bool* complete) {
+  if (complete) *complete = true;
   if (fromCodePage == toCodePage) return std::string(text);
   std::string out;
   out.reserve(text.size() * (toCodePage == 65001 ? 2 : 1));
@@ -253,10 +261,13 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
     } else {
       u = DecodeUtf8(text, i);
     }
-    if (to)
-      out += FromUnicode(*to, u);
-    else
+    if (to) {
+      char c = FromUnicode(*to, u);
+      if (complete && c == '?' && u != '?') *complete = false;
+      out += c;
+    } else {
       EncodeUtf8(u, out);
+    }
   }
   return out;
 }

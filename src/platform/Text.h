@@ -13,13 +13,20 @@ namespace plat {
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
 // Literal in UTF-8 source, converted once to the ANSI code page.
-inline std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
+inline std::string A(std::string_view utf8) {
+  return Utf8ToAnsi(utf8);
+}
 
-// OEM <-> ANSI of the current machine (866 <-> 1251 by default).
-std::string OemToAnsi(std::string_view oem);
+// OEM <-> ANSI of the current machine (866 <-> 1251 by default). Where complete is given it
+// tells whether every character had a form in the target code page ('?' stands for those that
+// had none).
+std::string OemToAnsi(std::string_view oem, bool* complete = nullptr);
 std::string AnsiToOem(std::string_view ansi);
-// Same conversions between explicit code pages (866, 1251, 437, 1252 are known).
-std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage);
+// UTF-8 -> the ANSI code page of the current machine (names that archives store in UTF-8).
+std::string Utf8ToMachineAnsi(std::string_view utf8, bool* complete = nullptr);
+// Same conversions between explicit code pages (866, 1251, 437, 1252 are known; 65001 is UTF-8).
+std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage,
+                            bool* complete = nullptr);
 
 // Case mapping and comparison in the ANSI code page (1251: Latin and Cyrillic letters).
 std::string AnsiUpperCase(std::string_view s);

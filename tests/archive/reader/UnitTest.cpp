@@ -1,6 +1,7 @@
 // The pieces without files: date corrections, name splitting, the sorted list and the matcher.
 #include <gtest/gtest.h>
 
+#include "archive/Crc32.h"
 #include "archive/SortedZip.h"
 #include "archive/WildcardMatch.h"
 #include "archive/ZipHeaderInfo.h"
@@ -54,6 +55,66 @@ TEST(StoredName, SplitsIntoPathAndNameAndConvertsOem) {
     EXPECT_EQ(e.FilePath, c.path) << c.stored;
     EXPECT_EQ(e.FileName, c.name) << c.stored;
     EXPECT_EQ(e.FileNameLength, e.FilePath.size() + e.FileName.size());
+  }
+}
+
+// A Unicode Path extra field (0x7075) of the given version for a stored name whose CRC-32 is
+// nameCrc, after another field that must be stepped over.
+std::string UnicodePathField(uint32_t nameCrc, const std::string& utf8, uint8_t version = 1) {
+  auto put16 = [](std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+  };
+  std::string out;
+  put16(out, 0x000A);  // another field first
+  put16(out, 4);
+  out += "abcd";
+  put16(out, 0x7075);
+  put16(out, static_cast<uint32_t>(5 + utf8.size()));
+  out += static_cast<char>(version);
+  put16(out, nameCrc & 0xFFFF);
+  put16(out, nameCrc >> 16);
+  return out + utf8;
+}
+
+// Names in UTF-8 (flag bit 11, or a Unicode Path field whose CRC matches the stored name) are
+// converted from UTF-8; a character that the ANSI code page cannot hold marks the name. A DOS or
+// NTFS maker's directory attribute makes a directory of a name without its trailing slash.
+TEST(StoredName, Utf8NamesAndDirectoryAttribute) {
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8/\xD1\x84.txt";  // "При/ф.txt"
+  const uint32_t crc = Crc32("oem.txt", 7);
+  struct Case {
+    const char* what;
+    uint16_t flag;
+    std::string stored, extra;
+    uint16_t madeBy;
+    uint32_t attributes;
+    std::string path, name;
+    bool fits;
+  } cases[] = {
+      {"UTF-8 flag", 0x800, utf8, "", 20, 0x20, "\xCF\xF0\xE8\\", "\xF4.txt", true},
+      {"Unicode Path field", 0, "oem.txt", UnicodePathField(crc, utf8), 20, 0x20, "\xCF\xF0\xE8\\",
+       "\xF4.txt", true},
+      {"field of another name", 0, "oem.txt", UnicodePathField(crc + 1, utf8), 20, 0x20, "",
+       "oem.txt", true},
+      {"field of version 2", 0, "oem.txt", UnicodePathField(crc, utf8, 2), 20, 0x20, "", "oem.txt",
+       true},
+      {"UTF-8 without a 1251 form", 0x800, "\xCE\xA3.txt", "", 20, 0x20, "", "?.txt", false},
+      {"OEM without a 1251 form", 0, "\xB0.txt", "", 20, 0x20, "", "?.txt", false},
+      {"DOS directory", 0, "dir", "", 0x0014, 0x10, "dir\\", "", true},
+      {"NTFS directory", 0, "a/dir", "", 0x0A14, 0x10, "a\\dir\\", "", true},
+      {"Unix maker keeps a file", 0, "dir", "", 0x0314, 0x10, "", "dir", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TZipHeaderInfo e;
+    e.Flag = c.flag;
+    e.VersionMadeBy = c.madeBy;
+    e.ExternalAttributes = c.attributes;
+    e.SetStoredName(c.stored, c.extra);
+    EXPECT_EQ(e.FilePath, c.path);
+    EXPECT_EQ(e.FileName, c.name);
+    EXPECT_EQ(e.NameFits, c.fits);
   }
 }
 
