@@ -1,8 +1,6 @@
 // Reads the directory of an arbitrary file and extracts every member into a scratch directory
 // of a simulated machine. Nothing may be written outside the destination, and every error is
 // one of the reader's own.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,15 +11,17 @@
 #include "forms/Agent.h"
 #include "platform/Exceptions.h"
 #include "platform/sim/Machine.h"
+#include "platform/sim/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The scratch machine of the whole run; its folder goes when the run ends, also on a finding.
 fs::path MachineDir() {
+  static const plat::sim::ScratchFolder scratch("nivzip-fuzz-");
   static const fs::path dir = [] {
-    char pattern[] = "/tmp/nivzip-fuzz-XXXXXX";
-    fs::path root = mkdtemp(pattern);
+    fs::path root = scratch.Path();
     plat::sim::CreateMachineLayout((root / "machine").string(), {});
     plat::sim::UseMachine((root / "machine").string());
     static forms::RecordingAgent agent;

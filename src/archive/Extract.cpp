@@ -107,14 +107,25 @@ int TZipReader::ExtractSelected(TDecompressor& decompressor) {
   written_ = 0;
   int written = 0;
   // Members are taken in physical order; events name them by their index in SortMode order.
-  std::vector<TZipHeaderInfo*> members;
-  for (int i = 0; i < directory_->Count(); ++i) members.push_back(&directory_->Items(i));
-  for (TZipHeaderInfo* entry : members) {
-    if (!DoAll && !entry->Selected) continue;
-    bool countsAsSelected = entry->Selected;
-    if (ExtractMember(*entry, ViewIndexOf(*entry), decompressor) && countsAsSelected) ++written;
+  for (int i = 0; i < directory_->Count(); ++i) {
+    TZipHeaderInfo& entry = directory_->Items(i);
+    if (!DoAll && !entry.Selected) continue;
+    bool countsAsSelected = entry.Selected;
+    if (ExtractMember(entry, ViewIndexOf(entry), decompressor, DataLimitOf(i)) && countsAsSelected)
+      ++written;
   }
   return written;
+}
+
+// The directory stands in physical order, so a member's data must end where the next member on
+// its volume begins, and the last one's where the central directory begins.
+int64_t TZipReader::DataLimitOf(int index) const {
+  const TZipHeaderInfo& entry = directory_->Items(index);
+  if (index + 1 < directory_->Count()) {
+    const TZipHeaderInfo& next = directory_->Items(index + 1);
+    return next.DiskStart == entry.DiskStart ? next.RelOffLocalHdr : -1;
+  }
+  return entry.DiskStart == endCentral_.CentralStartDisk ? endCentral_.CentralOffset : -1;
 }
 
 int TZipReader::ViewIndexOf(const TZipHeaderInfo& entry) const {
@@ -126,6 +137,21 @@ int TZipReader::ViewIndexOf(const TZipHeaderInfo& entry) const {
 
 void TZipReader::SkipMember(TSkipReason reason, const std::string& fName, int fileIndex) {
   if (OnSkippingFile) OnSkippingFile(*this, reason, fName, fileIndex);
+}
+
+// A member that cannot be extracted for what it is; without a handler the user is told, since
+// nothing else would tell that a member is missing.
+void TZipReader::RefuseMember(TSkipReason reason, const std::string& fName, int fileIndex) {
+  if (OnSkippingFile) {
+    OnSkippingFile(*this, reason, fName, fileIndex);
+    return;
+  }
+  std::string why = reason == srNameNotInAnsi
+                        ? " holds characters that the ANSI code page cannot show"
+                        : "'s data runs into another member or the directory (a damaged "
+                          "archive or a zip bomb)";
+  forms::ShowMessageBox("The member " + fName + why + "; it is not extracted.", "Zip Error",
+                        forms::MB_OK | forms::MB_ICONERROR);
 }
 
 // The directory a member goes to; false when its path would lead outside DestDir.
@@ -212,12 +238,17 @@ bool TZipReader::MayWrite(int fileIndex, std::string& fName) {
 
 // Extracts one member; true when its file was written with a matching CRC (a directory entry:
 // when it was handled).
-bool TZipReader::ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompressor& decompressor) {
+bool TZipReader::ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompressor& decompressor,
+                               int64_t dataLimit) {
   TZipHeaderInfo work = entry;
   std::string fullName = work.FullName();
   std::string dir;
   if (!DestinationDirectory(work, dir) || !StaysBelow(work.FileName)) {
     SkipMember(srUnsafePath, fullName, fileIndex);
+    return false;
+  }
+  if (!work.NameFits && (RecreateDirs || !work.FileName.empty())) {
+    RefuseMember(srNameNotInAnsi, fullName, fileIndex);
     return false;
   }
   if (work.FileName.empty()) {
@@ -231,6 +262,11 @@ bool TZipReader::ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompress
     uint8_t localHeader[kLocalHeaderSize];
     TDecompressHost host;
     bool placed = PlaceOnMemberData(work, localHeader);
+    if (placed && dataLimit >= 0 && stream_->Position() + work.CompressedSize > dataLimit &&
+        volumeInUse_ == work.DiskStart) {
+      RefuseMember(srOverlapping, fullName, fileIndex);
+      return false;
+    }
     if (placed && work.Encrypted() && !CheckPassword(fileIndex, work, localHeader, host)) {
       SkipMember(srBadPassword, fullName, fileIndex);
       return false;

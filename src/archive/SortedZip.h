@@ -28,6 +28,7 @@ TZipCompare CompareFor(TZipSortMode mode);
 // The list grows by 4, 8 and then 16 places; a capacity of kListCapacityLimit or more is refused,
 // so a list holds at most 65520 items.
 constexpr int kListCapacityLimit = 65535;
+constexpr int kMaxEntries = 65520;
 int NextListCapacity(int capacity);
 [[noreturn]] void RaiseIndexOutOfRange(int index);
 

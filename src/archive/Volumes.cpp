@@ -6,6 +6,7 @@
 #include "archive/BufferStream.h"
 #include "archive/ZipReader.h"
 #include "forms/MessageBox.h"
+#include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Stream.h"
@@ -67,13 +68,16 @@ void TZipReader::DefaultGetNextDisk(TZipReader& sender, int nextDisk, std::strin
       fName.clear();
     return;
   }
-  // A split set: the last part keeps its own name. A part that is not there refuses the volume
-  // instead of asking for it again and again.
+  // A split set: the last part keeps its own name. A part that is not there ends the operation
+  // with the platform's open error naming it (nobody cancelled anything).
   if (nextDisk == volumeCount_ && !lastVolumeName_.empty())
     fName = lastVolumeName_;
   else
     fName = plat::ChangeFileExt(fName, "." + ThreeDigits(nextDisk));
-  if (!plat::FileExists(fName)) fName.clear();
+  if (!plat::FileExists(fName)) {
+    uint32_t error = plat::LastError() ? plat::LastError() : plat::ERROR_FILE_NOT_FOUND;
+    throw plat::EFOpenError("Cannot open file \"" + fName + "\". " + plat::SysErrorMessage(error));
+  }
 }
 
 }  // namespace niv

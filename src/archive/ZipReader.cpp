@@ -176,7 +176,8 @@ void TZipReader::ReadDirectory() {
       volumeCount_ = endCentral_.ThisDiskNumber + 1;
       lastVolumeName_ = zipName_;
     }
-    if (endCentral_.TotalEntries > 0) {
+    // A count of 0 with a directory of some size is checked as well: the count may be short.
+    if (endCentral_.TotalEntries > 0 || endCentral_.CentralSize >= kCentralHeaderSize) {
       if (multiVolumeMode_ != mvSingle && endCentral_.CentralStartDisk != volumeInUse_)
         FetchVolume(endCentral_.CentralStartDisk + 1);
       uint8_t signature[4] = {};
@@ -184,7 +185,7 @@ void TZipReader::ReadDirectory() {
       if (stream_->Read(signature, 4) == 4 && GetU32(signature) == kCentralHeaderSignature) {
         stream_->Seek(endCentral_.CentralOffset, plat::soBeginning);
         ReadCentralHeaders(endCentral_.TotalEntries, false);
-      } else {
+      } else if (endCentral_.TotalEntries > 0) {
         RebuildByScan();
       }
     }
@@ -266,10 +267,12 @@ bool TZipReader::ReadCentralHeader(TZipHeaderInfo& entry, bool spanning, int64_t
     std::string name(entry.FileNameLength, '\0');
     consumed +=
         static_cast<int64_t>(name.size()) + entry.ExtraFieldLength + entry.FileCommentLength;
+    std::string extra(entry.ExtraFieldLength, '\0');
     ok = ReadArchive(name.data(), static_cast<int32_t>(name.size()), spanning) ==
              static_cast<int32_t>(name.size()) &&
-         SkipArchive(entry.ExtraFieldLength, spanning);
-    if (ok) entry.SetStoredName(name);
+         ReadArchive(extra.data(), static_cast<int32_t>(extra.size()), spanning) ==
+             static_cast<int32_t>(extra.size());
+    if (ok) entry.SetStoredName(name, extra);
     if (ok && entry.FileCommentLength > 0) {
       std::string comment(entry.FileCommentLength, '\0');
       ok = ReadArchive(comment.data(), static_cast<int32_t>(comment.size()), spanning) ==
@@ -295,7 +298,7 @@ void TZipReader::ReadCentralHeaders(int count, bool afterScan) {
       FailBadZip();
     }
     if (!afterScan) {
-      directory_->Add(std::move(entry));
+      AddEntry(std::move(entry));
       continue;
     }
     int found = directory_->IndexOf(*entry);
@@ -305,6 +308,19 @@ void TZipReader::ReadCentralHeaders(int count, bool afterScan) {
     record.Assign(*entry);
     record.RelOffLocalHdr = scannedOffset;
   }
+  // An end record that counts fewer entries than its directory holds (another central header
+  // follows the last one counted) describes a damaged archive, not a smaller one.
+  uint8_t signature[4];
+  if (!afterScan && stream_->Read(signature, 4) == 4 &&
+      GetU32(signature) == kCentralHeaderSignature)
+    FailBadZip();
+}
+
+void TZipReader::AddEntry(std::unique_ptr<TZipHeaderInfo> entry) {
+  if (directory_->Count() >= kMaxEntries)
+    throw plat::EListError("The archive has more than " + std::to_string(kMaxEntries) +
+                           " members; no more than that can be read");
+  directory_->Add(std::move(entry));
 }
 
 // ---- Rebuilding the directory by scanning for local headers --------------------------------
@@ -359,15 +375,19 @@ void TZipReader::ScanLocalHeaders() {
       break;
     auto record = std::make_unique<TZipHeaderInfo>();
     record->ReadLocalFields(header);
+    // A header counts only when its name and extra field are there as well.
     std::string name(record->FileNameLength, '\0');
+    std::string extra(record->ExtraFieldLength, '\0');
     if (stream_->Read(name.data(), static_cast<int32_t>(name.size())) !=
-        static_cast<int32_t>(name.size()))
+            static_cast<int32_t>(name.size()) ||
+        stream_->Read(extra.data(), static_cast<int32_t>(extra.size())) !=
+            static_cast<int32_t>(extra.size()))
       break;
-    record->SetStoredName(name);
+    record->SetStoredName(name, extra);
     record->RelOffLocalHdr = static_cast<uint32_t>(position);
-    int64_t next = position + kLocalHeaderSize + name.size() + record->ExtraFieldLength +
+    int64_t next = position + kLocalHeaderSize + name.size() + extra.size() +
                    record->CompressedSize + (record->HasDataDescriptor() ? 16 : 0);
-    directory_->Add(std::move(record));
+    AddEntry(std::move(record));
     if (next > size || next > 0xFFFFFFFFLL) {
       position = next;
       break;
@@ -385,6 +405,7 @@ void TZipReader::RebuildByScan() {
   volumeCount_ = 1;
   if (!FindLocalSignature()) FailBadZip();
   ScanLocalHeaders();
+  if (directory_->Count() == 0) FailBadZip();  // not one complete local header
   endCentral_.TotalEntries = static_cast<uint16_t>(std::min(directory_->Count(), 0xFFFF));
   endCentral_.ThisDiskNumber = 0;
   endCentral_.CentralStartDisk = 0;

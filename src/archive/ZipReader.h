@@ -26,9 +26,17 @@ struct TDecompressHost;
 
 enum TUZOverwriteMode { Prompt = 0, Always, Never };
 enum TIncompleteZipMode { izAssumeMulti = 0, izAssumeBad };
-// Why a member was passed over: a wrong password, an existing file that stays, or a path that
-// would lead outside the destination directory.
-enum TSkipReason { srBadPassword = 0, srFileExists = 1, srUnsafePath = 2 };
+// Why a member was passed over: a wrong password, an existing file that stays, a path that
+// would lead outside the destination directory, a name with characters that the ANSI code page
+// cannot hold, or data that overlaps another member's (the construction of zip bombs that unpack
+// one block of data many times).
+enum TSkipReason {
+  srBadPassword = 0,
+  srFileExists = 1,
+  srUnsafePath = 2,
+  srNameNotInAnsi = 3,
+  srOverlapping = 4
+};
 
 class TZipReader;
 using TStartUnzipInfo =
@@ -138,6 +146,8 @@ class TZipReader : public forms::TComponent {
   void ReadDirectory();
   bool FindEndRecord();
   void ReadCentralHeaders(int count, bool afterScan);
+  // Adds an entry to the directory; more than kMaxEntries raise the list error.
+  void AddEntry(std::unique_ptr<TZipHeaderInfo> entry);
   bool ReadCentralHeader(TZipHeaderInfo& entry, bool spanning, int64_t& position);
   void RebuildByScan();
   bool FindLocalSignature();
@@ -156,7 +166,12 @@ class TZipReader : public forms::TComponent {
   // Extraction.
   int ExtractSelected(TDecompressor& decompressor);
   int SelectMembers(int64_t& totalBytes);
-  bool ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompressor& decompressor);
+  // dataLimit: where the next member's local header (or the central directory) begins on the
+  // member's volume; -1 when nothing follows there.
+  bool ExtractMember(TZipHeaderInfo& entry, int fileIndex, TDecompressor& decompressor,
+                     int64_t dataLimit);
+  int64_t DataLimitOf(int index) const;
+  void RefuseMember(TSkipReason reason, const std::string& fName, int fileIndex);
   bool PlaceOnMemberData(const TZipHeaderInfo& entry, uint8_t (&localHeader)[kLocalHeaderSize]);
   bool DestinationDirectory(const TZipHeaderInfo& entry, std::string& dir) const;
   bool CheckPassword(int fileIndex, const TZipHeaderInfo& entry,

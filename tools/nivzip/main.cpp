@@ -1,13 +1,14 @@
 // nivzip l ARCHIVE | t ARCHIVE | x ARCHIVE DESTDIR [PATTERN...], with -P PASSWORD before the
 // archive. Host paths in, host paths out: a scratch machine is made for the run, its drive X:
-// showing the archive's folder and Y: the destination (for t: a scratch folder). Exit code 0
-// when every member went well, 1 when a member failed (each one is named on stderr), 2 when
-// the archive could not be read or the command line is wrong.
-#include <unistd.h>
-
+// showing the archive's folder and Y: the destination (for t: a scratch folder). A member that
+// fails is named on stderr with the reason, its partial file is deleted and the next member
+// follows. Exit code 0 when every member went well, 1 when a member failed or the archive's
+// directory had to be rebuilt by scanning (a damaged or cut archive), 2 when the archive could
+// not be read or the command line is wrong.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
+#include "platform/sim/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using niv::TZipReader;
@@ -41,31 +43,31 @@ class ToolAgent : public forms::UserAgent {
   }
 };
 
-// A machine in a temporary host folder, removed at the end of the run.
+// The scratch machine of the run, with X: showing the archive's folder and Y: the destination;
+// it is gone when the run ends, however it ends.
 class ScratchMachine {
  public:
-  ScratchMachine(const fs::path& archiveDir, const fs::path& destDir) {
-    char pattern[] = "/tmp/nivzip-XXXXXX";
-    if (!mkdtemp(pattern)) throw plat::Exception("cannot make a scratch folder");
-    root_ = pattern;
+  ScratchMachine(const fs::path& archiveDir, const fs::path& destDir) : root_("nivzip-") {
     plat::sim::MachineOptions options;
     options.drives.push_back({'X', plat::DRIVE_FIXED, "", -1, archiveDir.string()});
     options.drives.push_back({'Y', plat::DRIVE_FIXED, "", -1, destDir.string()});
-    plat::sim::CreateMachineLayout((root_ / "machine").string(), options);
-    plat::sim::UseMachine((root_ / "machine").string());
+    std::string machine = root_.Path() + "/machine";
+    plat::sim::CreateMachineLayout(machine, options);
+    plat::sim::UseMachine(machine);
   }
-  ~ScratchMachine() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  fs::path Root() const { return root_; }
+  ~ScratchMachine() { plat::sim::UseMachine(""); }
 
  private:
-  fs::path root_;
+  plat::sim::ScratchFolder root_;
 };
 
 std::string Utf8(const std::string& ansi) {
   return plat::AnsiToUtf8(ansi);
+}
+
+// A member's name for people: as stored when it was stored in UTF-8.
+std::string NameOf(const niv::TZipHeaderInfo& e) {
+  return e.Utf8Name.empty() ? Utf8(e.FullName()) : e.Utf8Name;
 }
 
 std::string DosDate(uint32_t dos) {
@@ -94,36 +96,87 @@ void List(TZipReader& reader) {
     const niv::TZipHeaderInfo& e = reader.Entry(i);
     std::printf("%10u %10u %6u %-19s %08x %-5s %s\n", e.UncompressedSize, e.CompressedSize,
                 e.ComprMethod, DosDate(e.ModifDateTime).c_str(), e.CRC32,
-                Attributes(e.ExternalAttributes).c_str(), Utf8(e.FullName()).c_str());
+                Attributes(e.ExternalAttributes).c_str(), NameOf(e).c_str());
   }
   std::printf("%d entries\n", reader.EntryCount());
 }
 
-// Extracts into Y: and names every member that failed; the number of failures.
+const char* SkipText(niv::TSkipReason why) {
+  switch (why) {
+    case niv::srBadPassword:
+      return "wrong password";
+    case niv::srUnsafePath:
+      return "path leads outside the destination, not written";
+    case niv::srNameNotInAnsi:
+      return "name has characters that the ANSI code page cannot hold, not written";
+    case niv::srOverlapping:
+      return "data runs into another member or the directory (a damaged archive or a zip "
+             "bomb), not written";
+    case niv::srFileExists:
+      break;
+  }
+  return "skipped";
+}
+
+// Extracts into Y: and names every member that failed; the number of failures. The reader stops
+// at a member whose file cannot be made or whose data ends early; that member is reported, its
+// partial file deleted, and the extraction starts again after it.
 int Extract(TZipReader& reader, const std::vector<std::string>& patterns, bool quiet) {
   int failures = 0;
-  auto fail = [&](const std::string& name, const char* why) {
+  std::set<int> done;  // members reported already, by index
+  int current = -1;    // the member being written, and its file
+  std::string currentFile;
+  auto finish = [&](int i) {
+    done.insert(i);
+    current = -1;
+  };
+  auto fail = [&](int i, const std::string& why) {
+    if (done.count(i)) return;
     ++failures;
-    std::fprintf(stderr, "nivzip: %s: %s\n", Utf8(name).c_str(), why);
+    std::fprintf(stderr, "nivzip: %s: %s\n", NameOf(reader.Entry(i)).c_str(), why.c_str());
+    finish(i);
   };
   reader.OnBadCRC = [&](TZipReader& r, uint32_t, uint32_t, int i) {
-    fail(r.Entry(i).FullName(), std::string(r.FailureReason()).c_str());
+    fail(i, std::string(r.FailureReason()));
   };
-  reader.OnSkippingFile = [&](TZipReader&, niv::TSkipReason why, const std::string& name, int) {
-    fail(name, why == niv::srBadPassword  ? "wrong password"
-               : why == niv::srUnsafePath ? "path leads outside the destination, not written"
-                                          : "skipped");
+  reader.OnSkippingFile = [&](TZipReader&, niv::TSkipReason why, const std::string&, int i) {
+    fail(i, SkipText(why));
+  };
+  reader.OnStartUnZip = [&](TZipReader& r, int i, const std::string& fName, bool& skip) {
+    if (done.count(i)) {
+      skip = true;
+      return;
+    }
+    if (!r.Entry(i).FileName.empty()) {
+      current = i;
+      currentFile = fName;
+    } else if (!plat::DirectoryExists(fName)) {
+      fail(i, "cannot create the folder");
+    } else {
+      finish(i);
+    }
   };
   reader.OnEndUnZip = [&](TZipReader& r, int i, const std::string&) {
-    if (!quiet) std::printf("%s\n", Utf8(r.Entry(i).FullName()).c_str());
+    if (!quiet) std::printf("%s\n", NameOf(r.Entry(i)).c_str());
+    finish(i);
   };
   reader.SetDestDir("Y:\\");
   reader.DoAll = patterns.empty();
   for (const std::string& p : patterns) reader.FilesList.push_back(plat::Utf8ToAnsi(p));
   reader.RecreateDirs = true;
   reader.OverwriteMode = niv::Always;
-  reader.ExtractFiles();
-  return failures;
+  while (true) {
+    try {
+      reader.ExtractFiles();
+      return failures;
+    } catch (const plat::Exception& e) {
+      if (current < 0) throw;  // not one member's failure: the archive's
+      int failed = current;
+      plat::FileSetAttr(currentFile, plat::faNormal);
+      plat::FileDelete(currentFile);
+      fail(failed, e.ClassName() + ": " + Utf8(e.Message()));
+    }
+  }
 }
 
 }  // namespace
@@ -152,23 +205,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    fs::path scratchDest;
-    fs::path dest;
+    forms::SetAgent(std::make_unique<ToolAgent>());
+    // For t, members are written into a scratch folder and checked there.
+    std::optional<plat::sim::ScratchFolder> testDest;
+    fs::path dest = archive.parent_path();
     if (command == "x") {
       dest = fs::absolute(rest[2]);
       fs::create_directories(dest);
+    } else if (command == "t") {
+      testDest.emplace("nivzip-test-");
+      dest = testDest->Path();
     }
-    forms::SetAgent(std::make_unique<ToolAgent>());
-    std::unique_ptr<ScratchMachine> machine;
-    if (command == "t") {
-      // Members are written into a scratch folder and checked there.
-      char pattern[] = "/tmp/nivzip-test-XXXXXX";
-      if (!mkdtemp(pattern)) throw plat::Exception("cannot make a scratch folder");
-      scratchDest = pattern;
-      dest = scratchDest;
-    }
-    machine = std::make_unique<ScratchMachine>(archive.parent_path(),
-                                               dest.empty() ? archive.parent_path() : dest);
+    ScratchMachine machine(archive.parent_path(), dest);
     TZipReader reader;
     reader.IncompleteZipMode = niv::izAssumeBad;  // a damaged archive is read as far as it goes
     if (password) reader.Password = plat::Utf8ToAnsi(*password);
@@ -183,8 +231,13 @@ int main(int argc, char** argv) {
         std::printf("%s: %d of %d members OK\n", rest[1].c_str(), reader.EntryCount() - failures,
                     reader.EntryCount());
     }
-    machine.reset();
-    if (!scratchDest.empty()) fs::remove_all(scratchDest, ec);
+    if (reader.DirectoryRebuilt()) {
+      std::fprintf(stderr,
+                   "nivzip: %s: the archive's directory is missing or damaged; its members were "
+                   "found by scanning and some may be missing\n",
+                   rest[1].c_str());
+      return 1;
+    }
     return failures ? 1 : 0;
   } catch (const plat::Exception& e) {
     std::fprintf(stderr, "nivzip: %s: %s: %s\n", rest[1].c_str(), e.ClassName().c_str(),

@@ -90,24 +90,26 @@ const std::map<std::string, const char*> kDifferences = {
     {"libarchive/test_read_format_zip_encryption_partially.zip", "strong encryption is not read"},
     {"libarchive/test_read_format_zip_filename_cp866.zip",
      "two names that differ in letter case only are one file on Windows"},
-    {"libarchive/test_read_format_zip_msdos.zip",
-     "a directory entry without its trailing '/' is a file, its members fail"},
+    {"libarchive/test_read_format_zip_filename_utf8_ru.zip",
+     "two names that differ in letter case only are one file on Windows"},
     {"libzip/multidisk.zip", "it says it is a volume of a set whose other volumes are absent"},
     {"libarchive/test_read_format_zip_uncompressed_size_off_by_4gib.zip", "ZIP64 is not read"},
     {"libarchive/test_read_format_zip_with_invalid_traditional_eocd.zip", "ZIP64 is not read"},
     {"zip-rs-zip2/zip64_demo.zip", "ZIP64 is not read"},
-    // Names stored in UTF-8 or in other code pages than the machine's OEM one: their ANSI
-    // form holds characters a file name cannot have, so the file cannot be created.
+    // Names (in UTF-8, in a Unicode Path field, or in another OEM code page than the machine's)
+    // with characters that the machine's ANSI code page cannot hold: those members are refused.
+    {"commons-compress/COMPRESS-479.zip", "name without an ANSI form"},
+    {"commons-compress/test-winzip.zip", "name without an ANSI form"},
+    {"commons-compress/utf8-winzip-test.zip", "name without an ANSI form"},
     {"defacto2-server/greek-name.zip", "name without an ANSI form"},
     {"libarchive/test_I.zip", "name without an ANSI form"},
+    {"libarchive/test_read_format_zip_7075_utf8_paths.zip", "name without an ANSI form"},
     {"libarchive/test_read_format_zip_filename_cp932.zip", "name without an ANSI form"},
     {"libarchive/test_read_format_zip_filename_koi8r.zip", "name without an ANSI form"},
     {"libarchive/test_read_format_zip_filename_utf8_jp.zip", "name without an ANSI form"},
-    {"libarchive/test_read_format_zip_filename_utf8_ru.zip", "name without an ANSI form"},
-    {"libarchive/test_read_format_zip_filename_utf8_ru2.zip", "name without an ANSI form"},
-    {"libzip/test-cp437.zip", "name without an ANSI form"},
-    {"sharpcompress/WinZip26.nocomp.multi/WinZip26.nocomp.multi.zip", "name without an ANSI form"},
-    {"sharpcompress/Zip.deflate.dd.zip", "name without an ANSI form"},
+    {"libzip/test-cp437.zip", "names with control characters, which file names cannot have"},
+    {"sharpcompress/Zip.UnicodePathExtra.zip", "name without an ANSI form"},
+    {"sharpcompress/Zip.implode.zip", "name without an ANSI form"},
     {"zip-rs-zip2/non_utf8.zip", "name without an ANSI form"},
 };
 
@@ -148,6 +150,7 @@ TEST_F(CorpusTest, ExtractsWhatTheOraclesExtract) {
     reader.RecreateDirs = true;
     reader.OverwriteMode = niv::Always;
     reader.IncompleteZipMode = niv::izAssumeBad;
+    reader.OnSkippingFile = [](niv::TZipReader&, niv::TSkipReason, const std::string&, int) {};
     int written = -1;
     try {
       written = reader.ExtractFiles();

@@ -65,6 +65,14 @@ TEST_F(DirectoryTest, DamagedCentralDirectoryFailsInsteadOfInventingEntries) {
             "Not a valid zip file!");
   EXPECT_EQ(ReadFails<niv::EBadZipFile>("name.zip", Build(two, {.nameLengthDelta = 40})),
             "Not a valid zip file!");
+  // An end record that counts fewer entries than its directory holds.
+  std::vector<Member> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back({"f" + std::to_string(i), "data"});
+  for (int delta : {-10, -7}) {
+    SCOPED_TRACE(delta);
+    EXPECT_EQ(ReadFails<niv::EBadZipFile>("fewer.zip", Build(ten, {.totalEntriesDelta = delta})),
+              "Not a valid zip file!");
+  }
   std::vector<Member> same = {{"a.txt", "aaa"},
                               {.name = "b.txt", .data = "bbb", .offsetOverride = 0}};
   try {
@@ -133,6 +141,25 @@ TEST_F(DirectoryTest, MissingEndRecordRebuildsByScanWhenAsked) {
             "Not a valid zip file!");
 }
 
+// Every prefix of an archive: what has no complete local header is no archive, and a rebuilt
+// directory holds exactly the members whose headers (with name and extra field) are complete.
+TEST_F(DirectoryTest, EveryPrefixOfAnArchive) {
+  std::string bytes = Build({{"first.txt", "one"}, {"second.txt", "two"}});
+  size_t firstHeader = 30 + 9, secondStart = firstHeader + 3, secondHeader = secondStart + 30 + 10;
+  reader.IncompleteZipMode = niv::izAssumeBad;
+  for (size_t length = 0; length <= bytes.size(); ++length) {
+    SCOPED_TRACE(length);
+    std::string prefix = bytes.substr(0, length);
+    if (length < firstHeader) {
+      EXPECT_EQ(ReadFails<niv::EBadZipFile>("cut.zip", prefix), "Not a valid zip file!");
+      continue;
+    }
+    Read("cut.zip", prefix);
+    EXPECT_EQ(reader.DirectoryRebuilt(), length < bytes.size());
+    EXPECT_EQ(reader.EntryCount(), length >= secondHeader ? 2 : 1);
+  }
+}
+
 TEST_F(DirectoryTest, SelfExtractingExeScanStartsAt14000OnlyForUpperCaseExe) {
   // A program stub with a stray local header signature early on, then an archive whose
   // offsets do not count the stub.
@@ -168,7 +195,9 @@ TEST_F(DirectoryTest, Reads65520EntriesAndRefuses65521) {
   try {
     Read("over.zip", Build(members));
     FAIL();
-  } catch (const plat::EListError&) {
+  } catch (const plat::EListError& e) {
+    EXPECT_EQ(e.Message(),
+              "The archive has more than 65520 members; no more than that can be read");
   }
   members.pop_back();
   Read("full.zip", Build(members));

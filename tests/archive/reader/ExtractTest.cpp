@@ -130,6 +130,40 @@ TEST_F(ExtractTest, WrongCrcDeletesTheFileAndTheNextMemberFollows) {
   EXPECT_EQ(ReadHost(Out() / "c.txt"), "ccc");
 }
 
+// A member whose data runs through the next member's local header (the overlapping zip bomb's
+// construction) and a member whose UTF-8 name the ANSI code page cannot hold are refused, each
+// with its reason, and the members after them are extracted. Without a handler a box names them.
+TEST_F(ExtractTest, RefusedMembersAreReportedAndTheOthersFollow) {
+  std::string quoted = Build({{"b.txt", "bee"}}, {.endRecord = false, .centralDirectory = false});
+  std::string archive =
+      PutArchive("refused.zip", Build({{"a.txt", quoted},
+                                       {.name = "b.txt", .data = "bee", .offsetOverride = 30 + 5},
+                                       {.name = "\xCE\xA3.txt", .data = "sigma", .flags = 0x800},
+                                       {"c.txt", "ccc"}}));
+  reader.DoAll = true;
+  reader.OverwriteMode = niv::Always;
+  Watch();
+  EXPECT_EQ(Extract(archive), 2);
+  EXPECT_EQ(events, (std::vector<std::string>{"info 4 " + std::to_string(quoted.size() + 3 + 5 + 3),
+                                              "skip 4 a.txt 0", "start 1 C:\\out\\b.txt",
+                                              "end 1 C:\\out\\b.txt", "skip 3 ?.txt 2",
+                                              "start 3 C:\\out\\c.txt", "end 3 C:\\out\\c.txt"}));
+  EXPECT_FALSE(fs::exists(Out() / "a.txt"));
+  EXPECT_EQ(ReadHost(Out() / "b.txt"), "bee");
+  EXPECT_EQ(ReadHost(Out() / "c.txt"), "ccc");
+
+  reader.OnSkippingFile = nullptr;
+  forms::RecordingAgent agent;
+  agent.QueueAnswers({forms::IDOK, forms::IDOK});
+  forms::ScopedAgent scope(agent);
+  EXPECT_EQ(Extract(archive), 2);
+  ASSERT_EQ(agent.Boxes().size(), 2u);
+  EXPECT_EQ(agent.Boxes()[0].Caption, "Zip Error");
+  EXPECT_NE(agent.Boxes()[0].Text.find("a.txt's data runs into another member"), std::string::npos);
+  EXPECT_NE(agent.Boxes()[1].Text.find("?.txt holds characters that the ANSI code page cannot"),
+            std::string::npos);
+}
+
 TEST_F(ExtractTest, OverwriteModes) {
   std::string archive = PutArchive("o.zip", Build({{"a.txt", "new"}, {"b.txt", "new"}}));
   struct Case {

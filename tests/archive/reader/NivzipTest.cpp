@@ -19,8 +19,9 @@ struct ToolRun {
   std::string out;  // stdout and stderr
 };
 
-ToolRun Nivzip(const std::string& args) {
-  std::string command = std::string("'") + NIVZIP_PATH + "' " + args + " 2>&1";
+// Runs nivzip with args; env: variable settings put before the command.
+ToolRun Nivzip(const std::string& args, const std::string& env = "") {
+  std::string command = env + "'" + NIVZIP_PATH + "' " + args + " 2>&1";
   ToolRun run{0, ""};
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -112,6 +113,44 @@ TEST_F(NivzipTest, DamagedMembersAreNamedWithTheReason) {
        {"type3.bin: invalid block type", "cut.txt: compressed data ends early",
         "big.txt: larger than its recorded size", "short.txt: shorter than its recorded size"})
     EXPECT_NE(t.out.find(line), std::string::npos) << line << "\n" << t.out;
+}
+
+// A member that cannot be written is named with the reason, leaves no file, and the members
+// after it are extracted; a damaged archive read by scanning exits non-zero too. Nothing of the
+// tool's scratch folders stays behind.
+TEST_F(NivzipTest, EachFailedMemberIsNamedAndTheRestExtracted) {
+  std::string big = std::string(40000, 'z');
+  std::string cut = ziptest::Build({{"first.txt", "1"}, {"big.bin", big}, {"last.txt", "2"}});
+  cut.resize(30 + 9 + 1 + 30 + 7 + 1000);  // inside big.bin's data, no directory
+  std::string bad = Put("bad.zip", ziptest::Build({{"a.txt", "a"},
+                                                   {"con.txt", "device"},
+                                                   {"x<y.txt", "reserved"},
+                                                   {"d/" + std::string(300, 'n'), "long"},
+                                                   {"b.txt", "b"}}));
+  fs::create_directories(dir_ / "tmp");
+  std::string env = "TMPDIR='" + (dir_ / "tmp").string() + "' ";
+  ToolRun x = Nivzip("x " + bad + " '" + (dir_ / "out").string() + "'", env);
+  EXPECT_EQ(x.code, 1) << x.out;
+  for (const char* name :
+       {"con.txt: EFCreateError", "x<y.txt: EFCreateError", "nnnn: EFCreateError"})
+    EXPECT_NE(x.out.find(name), std::string::npos) << name << "\n" << x.out;
+  EXPECT_EQ(Read(dir_ / "out" / "a.txt"), "a");
+  EXPECT_EQ(Read(dir_ / "out" / "b.txt"), "b");
+
+  std::string cutArchive = Put("cut.zip", cut);
+  ToolRun t = Nivzip("t " + cutArchive, env);
+  EXPECT_EQ(t.code, 1) << t.out;
+  EXPECT_NE(t.out.find("big.bin: EFatalUnzipError: Premature end of file reached"),
+            std::string::npos)
+      << t.out;
+  EXPECT_NE(t.out.find("found by scanning"), std::string::npos) << t.out;
+  ToolRun cx = Nivzip("x " + cutArchive + " '" + (dir_ / "cut").string() + "'", env);
+  EXPECT_EQ(cx.code, 1);
+  EXPECT_EQ(Read(dir_ / "cut" / "first.txt"), "1");
+  EXPECT_FALSE(fs::exists(dir_ / "cut" / "big.bin"));  // the partial file is gone
+
+  EXPECT_EQ(Nivzip("t " + Put("junk.zip", "PK\x03\x04 not a header"), env).code, 2);
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
 TEST_F(NivzipTest, PasswordBeforeTheArchive) {

@@ -50,7 +50,7 @@ TEST_F(SplitTest, NumberedPartsAreReadAcrossVolumeBoundaries) {
   EXPECT_EQ(ReadHost(HostC() / "out" / "small.txt"), "small");
   EXPECT_NE(std::find(asked.begin(), asked.end(), 2), asked.end());  // data went on to part 2
 
-  // A part that is missing refuses the volume.
+  // A part that is missing is named; nobody cancelled anything.
   fs::remove(HostC() / "arc" / "DATA.002");
   fs::remove_all(HostC() / "out");
   TZipReader again;
@@ -60,8 +60,9 @@ TEST_F(SplitTest, NumberedPartsAreReadAcrossVolumeBoundaries) {
   try {
     again.ExtractFiles();
     FAIL();
-  } catch (const niv::EUserCanceled& e) {
-    EXPECT_EQ(e.Message(), "User canceled loading new disk.");
+  } catch (const plat::EFOpenError& e) {
+    EXPECT_EQ(e.Message(),
+              "Cannot open file \"C:\\arc\\DATA.002\". The system cannot find the file specified.");
   }
 }
 
