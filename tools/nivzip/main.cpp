@@ -43,14 +43,17 @@ class ToolAgent : public forms::UserAgent {
   }
 };
 
-// The scratch machine of the run, with X: showing the archive's folder and Y: the destination;
-// it is gone when the run ends, however it ends.
+// The scratch machine of the run, with Y: the destination and X: showing the archive's folder;
+// it is gone when the run ends, however it ends. X: is read-only media, so that nothing is
+// written into the archive's folder, also not through a link in the destination that leads
+// there: such a link is refused like a link to any other folder outside the destination. Y: comes
+// first, so that it wins where both show the same folder.
 class ScratchMachine {
  public:
   ScratchMachine(const fs::path& archiveDir, const fs::path& destDir) : root_("nivzip-") {
     plat::sim::MachineOptions options;
-    options.drives.push_back({'X', plat::DRIVE_FIXED, "", -1, archiveDir.string()});
     options.drives.push_back({'Y', plat::DRIVE_FIXED, "", -1, destDir.string()});
+    options.drives.push_back({'X', plat::DRIVE_CDROM, "", -1, archiveDir.string()});
     std::string machine = root_.Path() + "/machine";
     plat::sim::CreateMachineLayout(machine, options);
     plat::sim::UseMachine(machine);

@@ -153,6 +153,29 @@ TEST_F(NivzipTest, EachFailedMemberIsNamedAndTheRestExtracted) {
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
+// Links already in the destination lead nowhere outside it: one into the archive's own folder
+// is refused like one into any other folder. Extracting into the archive's folder works.
+TEST_F(NivzipTest, LinksInTheDestinationLeadNowhereElse) {
+  fs::create_directories(dir_ / "other");
+  fs::create_directories(dir_ / "dest");
+  std::string archive = Put(
+      "a.zip", ziptest::Build({{"in/evil.txt", "x"}, {"out/evil.txt", "x"}, {"ok.txt", "fine"}}));
+  fs::create_directory_symlink(dir_, dir_ / "dest" / "in");
+  fs::create_directory_symlink(dir_ / "other", dir_ / "dest" / "out");
+  ToolRun x = Nivzip("x " + archive + " '" + (dir_ / "dest").string() + "'");
+  EXPECT_EQ(x.code, 1);
+  for (const char* line : {"in\\evil.txt: EFCreateError", "out\\evil.txt: EFCreateError"})
+    EXPECT_NE(x.out.find(line), std::string::npos) << line << "\n" << x.out;
+  EXPECT_FALSE(fs::exists(dir_ / "evil.txt"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "other"));
+  EXPECT_EQ(Read(dir_ / "dest" / "ok.txt"), "fine");
+
+  fs::remove(dir_ / "dest" / "in");
+  fs::remove(dir_ / "dest" / "out");
+  EXPECT_EQ(Nivzip("x " + archive + " '" + dir_.string() + "'").code, 0);
+  EXPECT_EQ(Read(dir_ / "in" / "evil.txt"), "x");
+}
+
 TEST_F(NivzipTest, PasswordBeforeTheArchive) {
   fs::create_directories(dir_ / "src");
   std::ofstream(dir_ / "src" / "s.txt") << "secret";
