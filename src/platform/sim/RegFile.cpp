@@ -567,15 +567,15 @@ bool EndsAsTheStoreEndsIt(std::string_view text) {
 
 RegFileContent ParseRegistryStore(std::string_view bytes, const std::string& source) {
   std::string text = DecodeRegBytes(bytes, source);
-  const bool whole = EndsAsTheStoreEndsIt(text);
-  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  // Damage inside the file is named first; a file that reads well but stops early is cut.
-  RegFileContent content = RegFileReader(std::move(text), source).Read();
-  if (!whole)
+  // A file the store wrote and something cut short (a crash, a copy) is far likelier than one
+  // damaged within, and the ending is cheap to check: it is checked first.
+  if (!EndsAsTheStoreEndsIt(text)) {
+    const auto lines = std::count(text.begin(), text.end(), '\n');
     throw ERegistryException(source + ", line " + std::to_string(lines + 1) +
                              ": the file ends early (it was cut short: a registry file ends with "
                              "the key HKEY_USERS and a blank line)");
-  return content;
+  }
+  return RegFileReader(std::move(text), source).Read();
 }
 
 void ApplyRegFile(const RegFileContent& content, RegTree& tree) {

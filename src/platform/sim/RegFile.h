@@ -100,9 +100,9 @@ struct RegFileContent {
 // UTF-8, or ANSI text. Raises ERegistryException "<source>, line N: <what is wrong>" for the
 // first damage it finds; nothing is read partly.
 RegFileContent ParseRegFile(std::string_view bytes, const std::string& source);
-// Reads a machine's registry.reg: as ParseRegFile, and a file that does not end where the store
-// always ends it (the blank line after the last key, which is HKEY_USERS or a key below it) is
-// refused as cut short, so that a short file never passes for a smaller registry.
+// Reads a machine's registry.reg: as ParseRegFile, but first a file that does not end where the
+// store always ends it (the blank line after the last key, which is HKEY_USERS or a key below it)
+// is refused as cut short, so that a short file never passes for a smaller registry.
 RegFileContent ParseRegistryStore(std::string_view bytes, const std::string& source);
 void ApplyRegFile(const RegFileContent& content, RegTree& tree);
 

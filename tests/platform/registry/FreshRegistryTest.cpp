@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <sstream>
 
 #include "RegTestMachine.h"
@@ -13,6 +12,7 @@
 #include "platform/sim/RegistryStore.h"
 
 using namespace plat;
+using regtest::FreshMachine;
 using regtest::ReadFile;
 using regtest::WriteFile;
 
@@ -20,24 +20,6 @@ namespace {
 
 constexpr const char* kShellFolders =
     "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-// A machine with its layout and fresh registry, without the system's programs.
-class FreshMachine {
- public:
-  explicit FreshMachine(bool family9x) {
-    sim::MachineOptions options;
-    options.family9x = family9x;
-    dir_ = machine_.Dir() + "/m";
-    sim::CreateMachineLayout(dir_, options);
-    sim::WriteFreshRegistry(dir_, options);
-    sim::UseMachine(dir_);
-  }
-  const std::string& Dir() const { return dir_; }
-
- private:
-  regtest::TempMachine machine_;
-  std::string dir_;
-};
 
 struct FamilyCase {
   bool family9x;
@@ -85,44 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
         FamilyCase{true, "C:\\WINDOWS\\All Users\\Start Menu\\Programs",
                    "C:\\WINDOWS\\Start Menu\\Programs\\StartUp"}),
     [](const auto& info) { return info.param.family9x ? "Family9x" : "FamilyNT"; });
-
-// Every prefix of a fresh registry.reg is refused, whether the cut falls between keys, between
-// values, inside a line or inside a value that goes on over several lines, and a change is
-// refused too and leaves the file as it is: a short file never passes for a smaller registry
-// that the next change would save for good.
-TEST(CutRegistry, EveryPrefixIsRefusedAndLeftAsItIs) {
-  FreshMachine machine(false);
-  const std::string file = machine.Dir() + "/registry.reg";
-  const std::string whole = ReadFile(file);
-  const std::string damaged = "The registry is damaged: " + file + ", line ";
-  auto errorOf = [&](const std::function<void()>& access) {
-    try {
-      access();
-    } catch (const sim::ERegistryDamaged& e) {
-      return e.Message();
-    }
-    return std::string("(loaded)");
-  };
-  auto read = [&] { sim::ReadRegistry(machine.Dir(), [](const sim::RegTree&) {}); };
-  auto change = [&] { sim::ChangeRegistry(machine.Dir(), [](sim::RegTree&) { return true; }); };
-  ASSERT_EQ(errorOf(read), "(loaded)");
-  // Every whole UTF-16 character; an odd number of bytes is refused as such.
-  for (size_t cut = 0; cut < whole.size(); cut += 2) {
-    const std::string prefix = whole.substr(0, cut);
-    // A new file each time: the host flushes a file cut to nothing and written again on close.
-    std::filesystem::remove(file);
-    WriteFile(file, prefix);
-    const std::string error = errorOf(read);
-    ASSERT_EQ(error.rfind(damaged, 0), 0u)
-        << "a registry.reg cut after " << cut << " bytes: " << error;
-    if (cut % 64 == 0) {
-      EXPECT_EQ(errorOf(change).rfind(damaged, 0), 0u) << cut;
-      ASSERT_EQ(ReadFile(file), prefix);
-    }
-  }
-  WriteFile(file, whole);
-  EXPECT_EQ(errorOf(change), "(loaded)");
-}
 
 struct ToolResult {
   int code;

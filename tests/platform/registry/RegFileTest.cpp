@@ -144,7 +144,7 @@ TEST(RegFile, RegistryStoreMustEndAsTheStoreEndsIt) {
            {whole.substr(0, whole.size() - 2), false},             // no blank line at the end
            {whole.substr(0, whole.size() - 1), false},             // a CR without its LF
            {whole.substr(0, whole.size() - users.size()), false},  // HKEY_USERS is missing
-           {kV5 + users + "[HKEY_CURRENT_USER]\r\n\r\n", false},  // not last
+           {kV5 + users + "[HKEY_CURRENT_USER]\r\n\r\n", false},   // not last
            {"Windows Registry Editor Version 5.00\n\n[HKEY_USERS]\n\n", false}}) {
     EXPECT_NO_THROW(ParseRegFile(Utf16File(c.file), "r.reg"));
     if (c.whole) {

@@ -34,6 +34,24 @@ class TempMachine {
   std::string dir_;
 };
 
+// A machine with its layout and fresh registry, without the system's programs.
+class FreshMachine {
+ public:
+  explicit FreshMachine(bool family9x) {
+    plat::sim::MachineOptions options;
+    options.family9x = family9x;
+    dir_ = machine_.Dir() + "/m";
+    plat::sim::CreateMachineLayout(dir_, options);
+    plat::sim::WriteFreshRegistry(dir_, options);
+    plat::sim::UseMachine(dir_);
+  }
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  TempMachine machine_;
+  std::string dir_;
+};
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

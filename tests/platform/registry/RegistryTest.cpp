@@ -165,7 +165,8 @@ TEST_F(RegistryTest, SeesChangesMadeToTheFile) {
 
 TEST_F(RegistryTest, DamagedFileIsReportedAndNeverWrittenOver) {
   const std::string damaged =
-      "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\A]\n\"V\"=\"x\n";
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\A]\r\n"
+      "\"V\"=\"x\r\n\r\n[HKEY_USERS]\r\n\r\n";
   WriteFile(machine_.RegistryFile(), damaged);
   reg_.SetRootKey(HKEY_LOCAL_MACHINE);
   const std::string expected = machine_.RegistryFile() + ", line 4:";
