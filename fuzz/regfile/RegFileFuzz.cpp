@@ -1,5 +1,5 @@
 // Registry editor files from anywhere: reading never crashes, and what is read is written out
-// so that it reads back the same.
+// as the machine's store writes registry.reg, so that the store reads it back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string text = FormatRegTree(tree, "\r\n");
   RegTree back;
-  ApplyRegFile(ParseRegFile("\xFF\xFE" + Utf8ToUtf16Le(text), "again.reg"), back);
+  ApplyRegFile(ParseRegistryStore("\xFF\xFE" + Utf8ToUtf16Le(text), "registry.reg"), back);
   if (FormatRegTree(back, "\r\n") != text) std::abort();
   return 0;
 }
