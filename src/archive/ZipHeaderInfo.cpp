@@ -104,7 +104,7 @@ std::string ConvertStoredName(std::string_view storedName, bool* complete) {
   std::string name(storedName);
   for (char& c : name)
     if (c == '/') c = '\\';
-  return plat::OemToAnsi(name, complete);
+  return plat::OemToMachineAnsi(name, complete);
 }
 
 std::optional<std::string> UnicodePathOf(std::string_view extra, std::string_view storedName) {

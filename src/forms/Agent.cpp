@@ -217,7 +217,7 @@ std::string RecordingAgent::Stuck(const Screen& screen) {
   if (screen.Box) {
     std::lock_guard lock(mutex_);
     boxes_.push_back(*screen.Box);
-    return "no answer for the message box \"" + plat::AnsiToUtf8(screen.Box->Text) + "\"\n" +
+    return "no answer for the message box \"" + plat::Cp1251ToUtf8(screen.Box->Text) + "\"\n" +
            screen.Describe();
   }
   return UserAgent::Stuck(screen);

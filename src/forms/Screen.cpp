@@ -25,7 +25,7 @@ void ForEachShown(TForm& form, const std::function<void(TControl&, int)>& visit)
 }
 
 std::string ForPeople(const std::string& ansi, bool utf8) {
-  std::string text = utf8 ? plat::AnsiToUtf8(ansi) : ansi;
+  std::string text = utf8 ? plat::Cp1251ToUtf8(ansi) : ansi;
   // One line: line breaks shown as " | ".
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -92,7 +92,7 @@ bool SameCaption(std::string_view caption, std::string_view wanted) {
 }
 
 std::string People(const std::string& ansi) {
-  return plat::AnsiToUtf8(ansi);
+  return plat::Cp1251ToUtf8(ansi);
 }
 
 TForm* FindForm(const std::vector<TForm*>& forms, std::string_view name) {
@@ -196,7 +196,7 @@ ScriptAgent::ScriptAgent(std::string_view script, std::string name) : name_(std:
     }
     line.verb = plat::AsciiUpper(tokens[0]);
     for (auto& c : line.verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (size_t i = 1; i < tokens.size(); ++i) line.args.push_back(plat::Utf8ToAnsi(tokens[i]));
+    for (size_t i = 1; i < tokens.size(); ++i) line.args.push_back(plat::Utf8ToCp1251(tokens[i]));
     const VerbShape* shape = nullptr;
     for (const VerbShape& v : kVerbs) {
       if (line.verb == v.verb) shape = &v;

@@ -31,7 +31,7 @@ void WriteLine(std::ostream& out, const TSysNode& node, size_t depth) {
        << " archives=" << info.Archives << " links=" << info.Links << " check=" << info.CheckFiles
        << " req=" << info.ReqFiles;
   WriteIndent(out, depth);
-  out << plat::AnsiToUtf8(line.str()) << '\n';
+  out << plat::Cp1251ToUtf8(line.str()) << '\n';
 }
 
 // Each node with its depth, depth first.
@@ -66,8 +66,8 @@ void WriteTreeReport(const TIDFTextFile& description, std::ostream& out, int& re
   }
   Describe(tree, out);
   out << tree.AllNodesCount() << " subsystems\n";
-  for (const std::string& text : messages) out << "message: " << plat::AnsiToUtf8(text) << '\n';
-  if (!error.empty()) out << "error: " << plat::AnsiToUtf8(error) << '\n';
+  for (const std::string& text : messages) out << "message: " << plat::Cp1251ToUtf8(text) << '\n';
+  if (!error.empty()) out << "error: " << plat::Cp1251ToUtf8(error) << '\n';
   result = loaded ? 0 : 1;
   out << (loaded ? "loaded" : "not loaded") << '\n';
 }

@@ -53,12 +53,12 @@ bool FileExists(std::string_view path);       // an existing file (not a directo
 bool DirectoryExists(std::string_view path);  // an existing directory (a drive root too)
 uint32_t FileGetAttr(std::string_view path);  // kInvalidAttributes when it does not exist
 bool FileSetAttr(std::string_view path, uint32_t attributes);
-int64_t FileSizeOf(std::string_view path);    // -1 when it does not exist
+int64_t FileSizeOf(std::string_view path);  // -1 when it does not exist
 bool FileGetModTime(std::string_view path, FileTime& time);
 bool FileSetModTime(std::string_view path, FileTime time);
 
-bool CreateDir(std::string_view path);  // one directory; its parent must exist
-bool RemoveDir(std::string_view path);  // an empty directory only
+bool CreateDir(std::string_view path);   // one directory; its parent must exist
+bool RemoveDir(std::string_view path);   // an empty directory only
 bool FileDelete(std::string_view path);  // fails on read-only files and open files that deny it
 bool FileCopy(std::string_view source, std::string_view dest, bool failIfExists);
 bool FileRename(std::string_view oldPath, std::string_view newPath);
@@ -86,6 +86,9 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 
 std::string GetCurrentDir();  // without a trailing backslash except for a drive root
 bool SetCurrentDir(std::string_view path);
+// An absolute path from a relative one, against the current directory (as ExpandFileNameIn of
+// Paths.h does).
+std::string ExpandFileName(std::string_view path);
 
 // Drives. Root: "C:\" (or "\\Server\Share\").
 constexpr uint32_t DRIVE_UNKNOWN = 0;

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "platform/sim/ProcessState.h"
 
 namespace plat {
 namespace {
@@ -128,11 +127,12 @@ std::string ExcludeTrailingBackslash(std::string_view path) {
   return s;
 }
 
-std::string ExpandFileName(std::string_view path) {
+std::string ExpandFileNameIn(std::string_view path, std::string_view currentDir) {
   std::string s(path);
   for (char& c : s)
     if (c == '/') c = '\\';
-  if (s.empty()) return sim::CurrentDirectory();
+  const std::string cwd(currentDir);
+  if (s.empty()) return cwd;
   bool trailing = s.back() == '\\';
 
   std::string root;
@@ -146,19 +146,17 @@ std::string ExpandFileName(std::string_view path) {
   if (IsUncPath(s) || (HasDrive(s) && s.size() > 2 && s[2] == '\\')) {
     SplitAbsolute(s, root, rest);
   } else if (HasDrive(s)) {  // "C:name": against the current directory when it is on C:
-    std::string cwd = sim::CurrentDirectory();
     if (HasDrive(cwd) && (cwd[0] & ~0x20) == (s[0] & ~0x20))
       startFrom(cwd);
     else
       startFrom(std::string(1, s[0]) + ":\\");
     rest = std::string_view(s).substr(2);
   } else if (s[0] == '\\') {  // "\name": the root of the current drive
-    std::string cwd = sim::CurrentDirectory();
     std::string_view ignored;
     SplitAbsolute(cwd, root, ignored);
     rest = s;
   } else {
-    startFrom(sim::CurrentDirectory());
+    startFrom(cwd);
     rest = s;
   }
   AppendComponents(rest, parts);

@@ -12,9 +12,10 @@ std::string ExtractFileDrive(std::string_view path);  // "C:" or "\\Server\Share
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string IncludeTrailingBackslash(std::string_view path);
 std::string ExcludeTrailingBackslash(std::string_view path);
-// An absolute path from a relative one, against the process's current directory; "." and ".."
-// components are resolved, '/' becomes '\'.
-std::string ExpandFileName(std::string_view path);
+// An absolute path from a relative one, against the given current directory (an absolute path);
+// "." and ".." components are resolved, '/' becomes '\'. ExpandFileName (Files.h) does the same
+// against the process's current directory.
+std::string ExpandFileNameIn(std::string_view path, std::string_view currentDir);
 bool IsUncPath(std::string_view path);
 
 // Whether a name (one component, no folder) holds a character Windows refuses in names: a control

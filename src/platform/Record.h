@@ -1,6 +1,8 @@
 #pragma once
-// The machine's record of what it "saw": message boxes, restarts, broadcasts, shell opens. One
-// event a line, appended by any process of the machine; tests and people read it.
+// The record of what the machine "saw": message boxes, runs, restarts, broadcasts, shell opens.
+// It is the simulated machine's: there every process of the machine appends to it, and tests and
+// people read it (platform/sim/Record.h). On Windows an event is recorded only when the
+// environment variable NIV_RECORD names a file to append it to; otherwise nothing is kept.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,9 +16,11 @@ struct RecordEvent {
   std::string Field(std::string_view name) const;           // "" when absent
 };
 
-// Appends to the current machine's record; does nothing outside a machine.
+// Appends to the record where one is kept; does nothing where none is.
 void AppendRecord(const RecordEvent& event);
-// Everything the machine in hostDir has recorded, oldest first.
-std::vector<RecordEvent> ReadRecord(const std::string& machineHostDir);
+
+// One event as a line of a record file (with its line feed), and back.
+std::string FormatRecordLine(const RecordEvent& event);
+RecordEvent ParseRecordLine(std::string_view line);
 
 }  // namespace plat

@@ -58,11 +58,14 @@ class TRegistry {
   std::vector<std::string> GetValueNames();
   bool DeleteValue(std::string_view name);
 
+  struct Impl;  // the back end's open key
+
  private:
+  std::string ResolveKey(std::string_view key) const;
+
   HKEY rootKey_ = HKEY_CURRENT_USER;
-  std::string currentPath_;  // without leading '\'; "" when no key is open
-  bool open_ = false;
-  bool readOnly_ = false;
+  std::string currentPath_;     // without leading '\'; "" when no key is open
+  std::unique_ptr<Impl> impl_;  // the open key, or none
 };
 
 }  // namespace plat

@@ -5,8 +5,6 @@
 #include <memory>
 
 #include "platform/Exceptions.h"
-#include "platform/sim/Machine.h"
-#include "platform/sim/MachineConfig.h"
 
 namespace plat {
 namespace {
@@ -204,29 +202,16 @@ const CaseTables& Cases() {
   return tables;
 }
 
-void MachineCodePages(int& oem, int& ansi) {
-  oem = 866;
-  ansi = 1251;
-  if (sim::CurrentMachineDir().empty()) return;
-  try {
-    const sim::MachineConfig& config = sim::CurrentMachine();
-    oem = config.oemCodePage;
-    ansi = config.ansiCodePage;
-  } catch (const Exception&) {
-    // A machine whose configuration cannot be read converts with the defaults.
-  }
-}
-
 }  // namespace
 
-std::string Utf8ToAnsi(std::string_view utf8) {
+std::string Utf8ToCp1251(std::string_view utf8) {
   return ConvertCodePage(utf8, 65001, 1251);
 }
-std::string AnsiToUtf8(std::string_view ansi) {
-  return ConvertCodePage(ansi, 1251, 65001);
+std::string Cp1251ToUtf8(std::string_view text) {
+  return ConvertCodePage(text, 1251, 65001);
 }
 
-std::string OemToAnsi(std::string_view oem, bool* complete) {
+std::string OemToMachineAnsi(std::string_view oem, bool* complete) {
   int o, a;
   MachineCodePages(o, a);
   return ConvertCodePage(oem, o, a, complete);
@@ -238,7 +223,7 @@ std::string Utf8ToMachineAnsi(std::string_view utf8, bool* complete) {
   return ConvertCodePage(utf8, 65001, a, complete);
 }
 
-std::string AnsiToOem(std::string_view ansi) {
+std::string MachineAnsiToOem(std::string_view ansi) {
   int o, a;
   MachineCodePages(o, a);
   return ConvertCodePage(ansi, a, o);

@@ -61,7 +61,7 @@ bool TfmInstDlg::TakeTypedDirectory() {
     return true;
   }
   // The platform's own error dialog, in Russian whatever the language, not logged.
-  forms::ShowMessageBox(plat::Utf8ToAnsi(texts::kNoDirectory), "",
+  forms::ShowMessageBox(plat::Utf8ToCp1251(texts::kNoDirectory), "",
                         forms::MB_OK | forms::MB_ICONERROR | forms::MB_TASKMODAL);
   if (EditSelDir->CanFocus()) EditSelDir->SetFocus();
   return false;

@@ -10,7 +10,7 @@ namespace niv {
 TDirSelectDlg::TDirSelectDlg(forms::TComponent* owner, forms::TEdit* target)
     : forms::TForm(owner), target_(target) {
   Name = "DirSelectDlg";
-  SetCaption(plat::Utf8ToAnsi(texts::kDirSelectCaption));
+  SetCaption(plat::Utf8ToCp1251(texts::kDirSelectCaption));
   FormStyle = forms::fsStayOnTop;
   BorderIcons = 0;
   BorderStyle = forms::bsDialog;
@@ -30,7 +30,7 @@ TDirSelectDlg::TDirSelectDlg(forms::TComponent* owner, forms::TEdit* target)
   Button1->OnClick = [this](forms::TObject*) { Button1Click(); };
   Button2 = Make<forms::TButton>("Button2");
   Button2->SetBounds(120, 206, 81, 27);
-  Button2->SetCaption(plat::Utf8ToAnsi(texts::kCancel));
+  Button2->SetCaption(plat::Utf8ToCp1251(texts::kCancel));
   Button2->Cancel = true;
   Button2->OnClick = [this](forms::TObject*) { Button2Click(); };
 }

@@ -135,7 +135,7 @@ void TfmInstDlg::BuildControls() {
   Memo1->SetBounds(8, 16, 289, 64);
   Memo1->ReadOnly = true;
   Memo1->TabStop = false;
-  for (const char* line : texts::kMemo1Ru) Memo1->Lines.Add(plat::Utf8ToAnsi(line));
+  for (const char* line : texts::kMemo1Ru) Memo1->Lines.Add(plat::Utf8ToCp1251(line));
   EditSelDir = Make<forms::TEdit>("EditSelDir", GroupBox1);
   EditSelDir->SetBounds(8, 92, 209, 21);
   EditSelDir->OnExit = [this](forms::TObject*) { EditSelDirExit(); };

@@ -6,7 +6,7 @@
 namespace niv {
 
 std::string Ru(const TLangText& text) {
-  return plat::Utf8ToAnsi(text.ru);
+  return plat::Utf8ToCp1251(text.ru);
 }
 
 std::string En(const TLangText& text) {

@@ -7,9 +7,9 @@
 #include "forms/Application.h"
 #include "forms/MessageBox.h"
 #include "forms/Thread.h"
-#include "platform/Record.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
+#include "platform/sim/Record.h"
 
 namespace forms {
 namespace {
@@ -78,7 +78,7 @@ TEST(MessageBox, EveryBoxGoesToTheMachinesRecordWithItsAnswer) {
   ShowMessageBox("Installation is completed", "Setup", MB_OK | MB_SYSTEMMODAL);
 
   std::vector<plat::RecordEvent> boxes;
-  for (auto& e : plat::ReadRecord(dir)) {
+  for (auto& e : plat::sim::ReadRecord(dir)) {
     if (e.kind == "msgbox") boxes.push_back(e);
   }
   ASSERT_EQ(boxes.size(), 2u);

@@ -165,7 +165,7 @@ press BtnCancel
 }
 
 TEST(ScriptAgent, CancelPressesTheFormsCancelButton) {
-  ScriptRun run = RunScript("cancel " + plat::AnsiToUtf8(plat::A("Пример")) + "\n");
+  ScriptRun run = RunScript("cancel " + plat::Cp1251ToUtf8(plat::A("Пример")) + "\n");
   EXPECT_EQ(run.stop, "");
   EXPECT_EQ(run.result, mrCancel);
 }

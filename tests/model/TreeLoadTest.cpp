@@ -158,7 +158,7 @@ TEST(LoadTree, DuplicateMessageIsRussianErrorBox) {
     text = t;
     flags.push_back(f);
   }));
-  EXPECT_EQ(plat::AnsiToUtf8(text), "Найдены системы с одинаковыми номерами");
+  EXPECT_EQ(plat::Cp1251ToUtf8(text), "Найдены системы с одинаковыми номерами");
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0] & 0xF0u, 0x10u);  // the error icon
 }

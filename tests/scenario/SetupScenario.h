@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Files.h"
-#include "platform/Record.h"
+#include "platform/sim/Record.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
@@ -71,7 +71,7 @@ class SetupScenario : public ::testing::Test {
 
   // A file of the distribution from UTF-8 text (written in code page 1251), or as bytes.
   void Put(const std::string& relative, const std::string& utf8) {
-    PutBytes(relative, plat::Utf8ToAnsi(utf8));
+    PutBytes(relative, plat::Utf8ToCp1251(utf8));
   }
   void PutBytes(const std::string& relative, const std::string& bytes) {
     fs::create_directories(fs::path(dist_ + "/" + relative).parent_path());
@@ -100,7 +100,7 @@ class SetupScenario : public ::testing::Test {
     std::ifstream in(plat::sim::HostPathOf("C:\\WINDOWS\\TEMP\\nivinst.log"), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    const std::string text = plat::AnsiToUtf8(bytes.str());
+    const std::string text = plat::Cp1251ToUtf8(bytes.str());
     std::vector<std::string> lines;
     const std::regex stamp(R"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{4}\]:)");
     size_t start = 0;
@@ -123,10 +123,10 @@ class SetupScenario : public ::testing::Test {
 
   std::vector<Box> Boxes() const {
     std::vector<Box> boxes;
-    for (const plat::RecordEvent& event : plat::ReadRecord(machine_)) {
+    for (const plat::RecordEvent& event : plat::sim::ReadRecord(machine_)) {
       if (event.kind == "msgbox")
         boxes.push_back(
-            {plat::AnsiToUtf8(event.Field("text")), event.Field("flags"), event.Field("answer")});
+            {plat::Cp1251ToUtf8(event.Field("text")), event.Field("flags"), event.Field("answer")});
     }
     return boxes;
   }

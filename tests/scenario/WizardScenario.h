@@ -102,9 +102,9 @@ class WizardScenario : public SetupScenario {
   void Replace(const std::string& from, const std::string& to) {
     std::ifstream in(dist_ + "/setup.idf", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find(plat::Utf8ToAnsi(from));
+    const size_t at = text.find(plat::Utf8ToCp1251(from));
     ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, plat::Utf8ToAnsi(from).size(), plat::Utf8ToAnsi(to));
+    text.replace(at, plat::Utf8ToCp1251(from).size(), plat::Utf8ToCp1251(to));
     PutBytes("setup.idf", text);
   }
   // A ZIP archive of stored members of the given sizes.

@@ -22,7 +22,7 @@ class StartupScenario : public scenariotest::SetupScenario {
 TEST_F(StartupScenario, MissingDescriptionIsReportedInRussianAndLoggedInEnglish) {
   ASSERT_EQ(RunFirst(), 0);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"setup.idf не найден"});
-  for (const plat::RecordEvent& event : plat::ReadRecord(machine_)) {
+  for (const plat::RecordEvent& event : plat::sim::ReadRecord(machine_)) {
     if (event.kind != "msgbox") continue;
     EXPECT_EQ(event.Field("flags"), "0x2010");  // task-modal error box
     EXPECT_EQ(event.Field("caption"), "");
@@ -124,7 +124,7 @@ TEST_F(StartupScenario, ALogThatCannotBeWrittenEndsTheRunWithTheErrorShown) {
   EXPECT_EQ(boxes[0].rfind("EFCreateErrorCannot create file \"C:\\WINDOWS\\TEMP\\nivinst.log\"", 0),
             0u)
       << boxes[0];
-  for (const plat::RecordEvent& event : plat::ReadRecord(machine_))
+  for (const plat::RecordEvent& event : plat::sim::ReadRecord(machine_))
     if (event.kind == "msgbox") {
       EXPECT_EQ(event.Field("flags"), "0x2000");
     }

@@ -228,7 +228,7 @@ TEST_F(Runs, TheAddressLabelOpensTheAddressWithOneScheme) {
     ASSERT_EQ(Run("press Label12\npress BtnExit\n"), 0);
   }
   std::vector<std::string> opened;
-  for (const plat::RecordEvent& event : plat::ReadRecord(machine_)) {
+  for (const plat::RecordEvent& event : plat::sim::ReadRecord(machine_)) {
     if (event.kind == "shellopen") {
       EXPECT_EQ(event.Field("verb"), "open");
       opened.push_back(event.Field("target"));

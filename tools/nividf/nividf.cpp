@@ -40,7 +40,7 @@ std::string Quoted(std::string_view ansi) {
   std::string out = "\"";
   std::string plain;
   auto flush = [&] {
-    out += plat::AnsiToUtf8(plain);
+    out += plat::Cp1251ToUtf8(plain);
     plain.clear();
   };
   for (char c : ansi) {

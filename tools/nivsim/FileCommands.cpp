@@ -31,7 +31,7 @@ void OpenMachine(const std::string& dir) {
 }
 
 std::string Shown(const std::string& ansi) {
-  return plat::AnsiToUtf8(ansi);
+  return plat::Cp1251ToUtf8(ansi);
 }
 
 // Creates the folder and the folders above it that are missing.
@@ -68,8 +68,8 @@ void PutFile(const fs::path& host, const std::string& win) {
 // A host name as the machine would name the entry; false when it is no valid Windows name (a
 // backslash in it would be taken for a folder separator, for one).
 bool MachineName(const fs::path& host, std::string& name) {
-  name = plat::Utf8ToAnsi(host.filename().string());
-  return plat::IsValidFileName(name) && plat::AnsiToUtf8(name) == host.filename().string();
+  name = plat::Utf8ToCp1251(host.filename().string());
+  return plat::IsValidFileName(name) && plat::Cp1251ToUtf8(name) == host.filename().string();
 }
 
 // Every entry of the host folder whose name cannot be a Windows name, found before anything is
@@ -182,7 +182,7 @@ std::string WindowsArg(const std::string& typed) {
 }  // namespace
 
 std::string FromTerminal(const std::string& utf8) {
-  return plat::Utf8ToAnsi(utf8);
+  return plat::Utf8ToCp1251(utf8);
 }
 
 int CmdPut(const Args& args) {
@@ -269,7 +269,7 @@ int CmdCat(const Args& args) {
     const std::string_view chunk(buffer.data(), static_cast<size_t>(n));
     // 1251 is a single-byte code page: chunks convert independently.
     if (utf8)
-      std::cout << plat::AnsiToUtf8(chunk);
+      std::cout << plat::Cp1251ToUtf8(chunk);
     else
       std::cout.write(chunk.data(), n);
   }

@@ -8,10 +8,10 @@
 #include "Commands.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
-#include "platform/Record.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/MachineConfig.h"
+#include "platform/sim/Record.h"
 #include "platform/sim/RegistryStore.h"
 #include "platform/sim/Restart.h"
 
@@ -212,7 +212,7 @@ int CmdReg(const Args& args) {
 
 // A field's text for a terminal: UTF-8, continuation lines indented under the first.
 std::string FieldText(const std::string& ansi) {
-  std::string text = plat::AnsiToUtf8(ansi), out;
+  std::string text = plat::Cp1251ToUtf8(ansi), out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     out += text[i];
@@ -228,7 +228,7 @@ int CmdRecord(const Args& args) {
   if (args.size() != 1) throw UsageError("record needs DIR");
   plat::sim::UseMachine(args[0]);
   (void)plat::sim::CurrentMachine();
-  for (const auto& event : plat::ReadRecord(args[0])) {
+  for (const auto& event : plat::sim::ReadRecord(args[0])) {
     std::cout << event.kind << "\n";
     for (const auto& [name, value] : event.fields)
       std::cout << "  " << name << ": " << FieldText(value) << "\n";
@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     std::cerr << "nivsim: " << e.what() << "\n" << nivsim::kUsage;
     return 2;
   } catch (const plat::Exception& e) {
-    std::cerr << "nivsim: " << plat::AnsiToUtf8(e.Message()) << "\n";
+    std::cerr << "nivsim: " << plat::Cp1251ToUtf8(e.Message()) << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "nivsim: " << e.what() << "\n";

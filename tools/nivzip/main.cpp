@@ -37,8 +37,8 @@ int Usage() {
 class ToolAgent : public forms::UserAgent {
  public:
   std::optional<int> AnswerBox(const forms::MessageBoxInfo& box) override {
-    std::fprintf(stderr, "nivzip: %s: %s\n", plat::AnsiToUtf8(box.Caption).c_str(),
-                 plat::AnsiToUtf8(box.Text).c_str());
+    std::fprintf(stderr, "nivzip: %s: %s\n", plat::Cp1251ToUtf8(box.Caption).c_str(),
+                 plat::Cp1251ToUtf8(box.Text).c_str());
     return box.Buttons().empty() ? forms::IDOK : box.Buttons().front();
   }
 };
@@ -65,7 +65,7 @@ class ScratchMachine {
 };
 
 std::string Utf8(const std::string& ansi) {
-  return plat::AnsiToUtf8(ansi);
+  return plat::Cp1251ToUtf8(ansi);
 }
 
 // A member's name for people: as stored when it was stored in UTF-8.
@@ -165,7 +165,7 @@ int Extract(TZipReader& reader, const std::vector<std::string>& patterns, bool q
   };
   reader.SetDestDir("Y:\\");
   reader.DoAll = patterns.empty();
-  for (const std::string& p : patterns) reader.FilesList.push_back(plat::Utf8ToAnsi(p));
+  for (const std::string& p : patterns) reader.FilesList.push_back(plat::Utf8ToCp1251(p));
   reader.RecreateDirs = true;
   reader.OverwriteMode = niv::Always;
   while (true) {
@@ -222,8 +222,8 @@ int main(int argc, char** argv) {
     ScratchMachine machine(archive.parent_path(), dest);
     TZipReader reader;
     reader.IncompleteZipMode = niv::izAssumeBad;  // a damaged archive is read as far as it goes
-    if (password) reader.Password = plat::Utf8ToAnsi(*password);
-    reader.SetZipName("X:\\" + plat::Utf8ToAnsi(archive.filename().string()));
+    if (password) reader.Password = plat::Utf8ToCp1251(*password);
+    reader.SetZipName("X:\\" + plat::Utf8ToCp1251(archive.filename().string()));
     int failures = 0;
     if (command == "l") {
       List(reader);

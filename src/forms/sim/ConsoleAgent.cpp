@@ -94,8 +94,8 @@ class ConsoleAgent : public UserAgent {
     if (box.Id != shownBox_) {
       shownBox_ = box.Id;
       std::string text = "\n---- message box";
-      if (!box.Caption.empty()) text += ": " + plat::AnsiToUtf8(box.Caption);
-      text += "\n" + plat::AnsiToUtf8(box.Text) + "\n";
+      if (!box.Caption.empty()) text += ": " + plat::Cp1251ToUtf8(box.Caption);
+      text += "\n" + plat::Cp1251ToUtf8(box.Text) + "\n";
       for (size_t i = 0; i < buttons.size(); ++i) {
         text += "  " + std::to_string(i + 1) + ") " + ButtonName(buttons[i]);
       }
@@ -139,7 +139,7 @@ class ConsoleAgent : public UserAgent {
       auto type = std::move(pendingEdit_);
       pendingEdit_ = nullptr;
       shownStructure_.clear();
-      type(plat::Utf8ToAnsi(*line));
+      type(plat::Utf8ToCp1251(*line));
       return true;
     }
     auto line = NextLine();

@@ -132,12 +132,12 @@ bool BootMachine(const std::string& hostDir, const std::string& agent, std::ostr
   for (const auto& program : StartupPrograms()) {
     const std::string dir =
         program.workingDir.empty() ? ExtractFilePath(program.source) : program.workingDir;
-    out << "starting " << AnsiToUtf8(program.commandLine) << "\n";
+    out << "starting " << Cp1251ToUtf8(program.commandLine) << "\n";
     try {
       const int code = RunInMachine(hostDir, dir, program.commandLine, agent);
       out << "  exit code " << code << "\n";
     } catch (const Exception& e) {
-      out << "  " << AnsiToUtf8(e.Message()) << "\n";
+      out << "  " << Cp1251ToUtf8(e.Message()) << "\n";
       allStarted = false;
     }
   }

@@ -473,6 +473,10 @@ std::string GetCurrentDir() {
   return sim::CurrentDirectory();
 }
 
+std::string ExpandFileName(std::string_view path) {
+  return ExpandFileNameIn(path, sim::CurrentDirectory());
+}
+
 bool SetCurrentDir(std::string_view path) {
   ResolvedPath r;
   if (!Resolve(path, r)) return false;

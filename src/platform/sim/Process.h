@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CommandLine.h"
 #include "platform/sim/MachineConfig.h"
 
 namespace plat::sim {
@@ -46,16 +47,6 @@ Environment FreshLogonEnvironment();
 Environment ProcessEnvironment();
 // Replaces %NAME% references by the values of env; unknown references stay as they are.
 std::string ExpandEnvironmentStrings(std::string_view text, const Environment& env);
-
-// The command line split as the C runtime splits it for argv (backslashes before quotes, ""
-// inside quotes).
-std::vector<std::string> SplitArgv(std::string_view commandLine);
-// The command line split as the window framework gives ParamStr: blank-separated, double quotes
-// group and are removed; element 0 is the program token.
-std::vector<std::string> SplitParams(std::string_view commandLine);
-// The program token of a command line as CreateProcess takes it: up to the closing quote when it
-// starts with one, else up to the first blank. rest receives what follows it.
-std::string ProgramToken(std::string_view commandLine, std::string* rest = nullptr);
 
 // The folders of the standard search, in order: the program's folder (when the process is a
 // program of the machine), the current folder, the system folder, SYSTEM below the Windows folder

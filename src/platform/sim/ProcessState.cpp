@@ -35,8 +35,8 @@ std::string CurrentDirectory() {
   std::unique_lock<std::mutex> lock(StateMutex());
   if (Stored()) return *Stored();
   lock.unlock();
-  // ExpandFileName of an absolute path does not consult the current directory.
-  std::string expanded = ExcludeTrailingBackslash(ExpandFileName(InitialDirectory()));
+  // An absolute path does not need a current directory.
+  std::string expanded = ExcludeTrailingBackslash(ExpandFileNameIn(InitialDirectory(), "C:\\"));
   if (expanded.size() == 2 && expanded[1] == ':') expanded += '\\';
   lock.lock();
   if (!Stored()) Stored() = expanded;

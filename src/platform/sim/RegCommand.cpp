@@ -88,7 +88,7 @@ KeyName ParseKey(const std::string& text) {
 }
 
 bool Confirm(std::ostream& out, std::istream& in, const std::string& question) {
-  out << AnsiToUtf8(question) << " (Yes/No)? " << std::flush;
+  out << Cp1251ToUtf8(question) << " (Yes/No)? " << std::flush;
   std::string answer;
   if (!std::getline(in, answer)) answer.clear();
   answer = AsciiUpper(Trim(answer));
@@ -148,18 +148,18 @@ std::string ShownData(const RegValue& v) {
 
 void PrintValue(std::ostream& out, const RegValue& v) {
   const std::string name = v.name.empty() ? "(Default)" : v.name;
-  out << "    " << AnsiToUtf8(name) << "    " << TypeName(v.type) << "    "
-      << AnsiToUtf8(ShownData(v)) << "\n";
+  out << "    " << Cp1251ToUtf8(name) << "    " << TypeName(v.type) << "    "
+      << Cp1251ToUtf8(ShownData(v)) << "\n";
 }
 
 void PrintKey(std::ostream& out, const RegKey& key, const std::string& shown, bool recurse) {
-  out << "\n" << AnsiToUtf8(shown) << "\n";
+  out << "\n" << Cp1251ToUtf8(shown) << "\n";
   for (const RegValue& v : key.Values()) PrintValue(out, v);
   for (const auto& sub : key.SubKeys()) {
     if (recurse)
       PrintKey(out, *sub, shown + "\\" + sub->Name(), true);
     else
-      out << AnsiToUtf8(shown + "\\" + sub->Name()) << "\n";
+      out << Cp1251ToUtf8(shown + "\\" + sub->Name()) << "\n";
   }
   if (!recurse && !key.SubKeys().empty()) out << "\n";
 }
@@ -179,7 +179,7 @@ int Query(const Options& o, std::ostream& out) {
     const RegValue* v = key->FindValue(*o.valueName);
     if (v == nullptr) return;
     found = true;
-    out << "\n" << AnsiToUtf8(k.shown) << "\n";
+    out << "\n" << Cp1251ToUtf8(k.shown) << "\n";
     PrintValue(out, *v);
     out << "\n";
   });
@@ -366,9 +366,9 @@ int RunRegTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (command == "ADD") return Add(o, out, in);
     return Delete(o, out, in);
   } catch (const ToolError& e) {
-    err << "ERROR: " << AnsiToUtf8(e.text) << "\n";
+    err << "ERROR: " << Cp1251ToUtf8(e.text) << "\n";
   } catch (const Exception& e) {
-    err << "ERROR: " << AnsiToUtf8(e.Message()) << "\n";
+    err << "ERROR: " << Cp1251ToUtf8(e.Message()) << "\n";
   }
   return 1;
 }

@@ -328,7 +328,7 @@ std::string DecodeRegBytes(std::string_view bytes, const std::string& source) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
     return std::string(bytes.substr(3));
   if (IsValidUtf8(bytes)) return std::string(bytes);
-  return AnsiToUtf8(bytes);
+  return Cp1251ToUtf8(bytes);
 }
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -433,7 +433,7 @@ class RegFileReader {
     }
     if (!SplitFullKey(name, change.root, change.path))
       Fail("unknown root key in \"" + std::string(name) + "\"");
-    change.path = Utf8ToAnsi(change.path);
+    change.path = Utf8ToCp1251(change.path);
     if (!RegNameStorable(change.path)) Fail("a key name with a line break or NUL");
     if (change.remove && SplitKeyPath(change.path).empty()) Fail("a root key cannot be deleted");
     return change;
@@ -466,7 +466,7 @@ class RegFileReader {
     if (line.front() == '@') {
       pos = 1;
     } else {
-      change.name = Utf8ToAnsi(ReadQuoted(line, pos));
+      change.name = Utf8ToCp1251(ReadQuoted(line, pos));
       if (!RegNameStorable(change.name)) Fail("a value name with a line break or NUL");
     }
     std::string_view rest = TrimBlanks(line.substr(pos));
@@ -477,7 +477,7 @@ class RegFileReader {
     } else if (!rest.empty() && rest.front() == '"') {
       size_t p = 0;
       change.type = REG_SZ;
-      change.data = Utf8ToAnsi(ReadQuoted(rest, p));
+      change.data = Utf8ToCp1251(ReadQuoted(rest, p));
       if (!TrimBlanks(rest.substr(p)).empty()) Fail("text after the closing quote");
     } else if (StartsWithNoCase(rest, "dword:")) {
       uint32_t v = 0;
@@ -528,7 +528,7 @@ class RegFileReader {
   // Text types are UTF-16LE in version 5.00 files and ANSI in REGEDIT4 files.
   static std::string HexDataToAnsi(uint32_t type, const std::string& bytes, bool version5) {
     if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return bytes;
-    std::string text = version5 ? Utf8ToAnsi(Utf16LeToUtf8(bytes)) : bytes;
+    std::string text = version5 ? Utf8ToCp1251(Utf16LeToUtf8(bytes)) : bytes;
     if (type != REG_MULTI_SZ) {
       const size_t nul = text.find('\0');
       if (nul != std::string::npos) text.resize(nul);
@@ -601,7 +601,7 @@ namespace {
 
 std::string Quoted(std::string_view ansi) {
   std::string out = "\"";
-  for (char c : AnsiToUtf8(ansi)) {
+  for (char c : Cp1251ToUtf8(ansi)) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
@@ -659,7 +659,7 @@ void AppendValue(std::string& out, const RegValue& value, std::string_view newli
   } else if (value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ) {
     std::string text = value.data;
     if (value.type != REG_MULTI_SZ) text += '\0';
-    AppendHexLine(out, line + TypeTag(value.type), Utf8ToUtf16Le(AnsiToUtf8(text)), newline);
+    AppendHexLine(out, line + TypeTag(value.type), Utf8ToUtf16Le(Cp1251ToUtf8(text)), newline);
   } else {
     AppendHexLine(out, line + TypeTag(value.type), value.data, newline);
   }
@@ -669,7 +669,7 @@ void AppendValue(std::string& out, const RegValue& value, std::string_view newli
 
 void FormatRegKey(const RegKey& key, const std::string& fullName, std::string_view newline,
                   std::string& out) {
-  out += "[" + AnsiToUtf8(fullName) + "]";
+  out += "[" + Cp1251ToUtf8(fullName) + "]";
   out += newline;
   for (const RegValue& value : key.Values()) AppendValue(out, value, newline);
   out += newline;

@@ -241,7 +241,7 @@ std::string ExportRegistry(const std::string& machineDir, const std::string& key
     }
     HKEY root = 0;
     std::string path;
-    const RegKey* found = SplitFullKey(Utf8ToAnsi(key), root, path) ? tree.Root(root) : nullptr;
+    const RegKey* found = SplitFullKey(Utf8ToCp1251(key), root, path) ? tree.Root(root) : nullptr;
     std::string fullName = RootName(root);  // with the names as they were created
     for (std::string_view name : SplitKeyPath(path)) {
       if (found == nullptr) break;

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "FilesMachine.h"
-#include "platform/Record.h"
 #include "platform/Text.h"
+#include "platform/sim/Record.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST_F(RecordTest, EventsReadBackAsWritten) {
                    {"ctl", std::string("\x01\x7F\0z", 4)}}};
   AppendRecord(box);
   AppendRecord(RecordEvent{"restart", {}});
-  std::vector<RecordEvent> events = ReadRecord(machine_);
+  std::vector<RecordEvent> events = sim::ReadRecord(machine_);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, "msgbox");
   EXPECT_EQ(events[0].fields, box.fields);
@@ -28,7 +28,7 @@ TEST_F(RecordTest, EventsReadBackAsWritten) {
   EXPECT_EQ(events[0].Field("absent"), "");
   EXPECT_EQ(events[1].kind, "restart");
   EXPECT_TRUE(events[1].fields.empty());
-  EXPECT_TRUE(ReadRecord(root_ + "/nowhere").empty());
+  EXPECT_TRUE(sim::ReadRecord(root_ + "/nowhere").empty());
 }
 
 TEST_F(RecordTest, ProcessesNeverInterleave) {
@@ -44,7 +44,7 @@ TEST_F(RecordTest, ProcessesNeverInterleave) {
     AppendRecord({"parent", {{"n", std::to_string(i)}, {"b", big}}});
   int status = 0;
   waitpid(child, &status, 0);
-  std::vector<RecordEvent> events = ReadRecord(machine_);
+  std::vector<RecordEvent> events = sim::ReadRecord(machine_);
   ASSERT_EQ(events.size(), 2u * kEvents);
   int next[2] = {0, 0};
   for (const RecordEvent& e : events) {

@@ -12,15 +12,15 @@ TEST(Text, Utf8AndCodePagesRoundTrip) {
   EXPECT_EQ(ansi,
             "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6\xE8\xEA! \xB9"
             "5");
-  EXPECT_EQ(AnsiToUtf8(ansi), "Привет, Ёжик! №5");
-  EXPECT_EQ(Utf8ToAnsi("日本"), "??");
-  EXPECT_EQ(Utf8ToAnsi("\xFF\xC3"), "??");  // malformed UTF-8
+  EXPECT_EQ(Cp1251ToUtf8(ansi), "Привет, Ёжик! №5");
+  EXPECT_EQ(Utf8ToCp1251("日本"), "??");
+  EXPECT_EQ(Utf8ToCp1251("\xFF\xC3"), "??");  // malformed UTF-8
   // Every byte of 1251 survives a trip through UTF-8, the undefined 0x98 too.
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
-  EXPECT_EQ(OemToAnsi("\x8F\xE0\xA8\xA2\xA5\xE2"), A("Привет"));  // 866 -> 1251
-  EXPECT_EQ(AnsiToOem(A("Ёё")), "\xF0\xF1");
+  EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
+  EXPECT_EQ(OemToMachineAnsi("\x8F\xE0\xA8\xA2\xA5\xE2"), A("Привет"));  // 866 -> 1251
+  EXPECT_EQ(MachineAnsiToOem(A("Ёё")), "\xF0\xF1");
   EXPECT_EQ(ConvertCodePage("\x81", 437, 1252), "\xFC");  // u with diaeresis
 }
 

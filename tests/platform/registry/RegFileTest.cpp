@@ -194,7 +194,7 @@ TEST(RegFile, WritesWhatReadsBackTheSame) {
   }
   const std::string text = FormatRegTree(tree, "\n");
   EXPECT_NE(text.find("\"dw\"=dword:ffffffff\n"), std::string::npos);
-  EXPECT_NE(text.find("\"cyr\"=\"" + AnsiToUtf8("\xCF\xF3\xF2\xFC") + "\""), std::string::npos);
+  EXPECT_NE(text.find("\"cyr\"=\"" + Cp1251ToUtf8("\xCF\xF3\xF2\xFC") + "\""), std::string::npos);
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 80u) << "hex lines are wrapped";
 }

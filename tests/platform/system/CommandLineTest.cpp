@@ -2,11 +2,11 @@
 // ParamStr as the window framework gives it.
 #include <gtest/gtest.h>
 
-#include "platform/sim/Process.h"
+#include "platform/CommandLine.h"
 
-using plat::sim::ProgramToken;
-using plat::sim::SplitArgv;
-using plat::sim::SplitParams;
+using plat::ProgramToken;
+using plat::SplitArgv;
+using plat::SplitParams;
 using Words = std::vector<std::string>;
 
 TEST(CommandLine, ParamsAreBlankSeparatedAndQuotesGroupAndVanish) {

@@ -6,11 +6,11 @@
 
 #include "SystemTestMachine.h"
 #include "platform/Exceptions.h"
-#include "platform/Record.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
+#include "platform/sim/Record.h"
 #include "platform/sim/Restart.h"
 
 namespace {
@@ -107,7 +107,7 @@ TEST_F(ProcessTest, ExitCodesPassThroughAndFailuresToStartAreErrors) {
     EXPECT_NE(e.Message().find("nosuch.exe"), std::string::npos) << e.Message();
   }
   std::vector<std::string> shows;
-  for (const auto& e : plat::ReadRecord(machine_.Dir()))
+  for (const auto& e : plat::sim::ReadRecord(machine_.Dir()))
     if (e.kind == "run") shows.push_back(e.Field("show"));
   const std::vector<std::string> expected = {"normal", "normal", "normal",
                                              "normal", "normal", "hide"};
@@ -139,7 +139,7 @@ TEST_F(ProcessTest, ARestartNeedsThePrivilegeOnNtAndIsPerformedByBoot) {
   EXPECT_EQ(systest::ReadMachineFile("C:\\probe-started.txt"), "started\n");
 
   std::vector<std::string> kinds;
-  for (const auto& e : plat::ReadRecord(machine_.Dir())) kinds.push_back(e.kind);
+  for (const auto& e : plat::sim::ReadRecord(machine_.Dir())) kinds.push_back(e.kind);
   const auto restart = std::find(kinds.begin(), kinds.end(), "restart");
   ASSERT_NE(restart, kinds.end());
   EXPECT_NE(std::find(restart, kinds.end(), "boot"), kinds.end());
