@@ -183,7 +183,12 @@ FileTime FileTimeNow() {
   return FileTimeOf(ts);
 }
 
+// The host's conversion reads its time-zone file on every call; the members of an archive often
+// share one time, so each thread keeps its last answer.
 FileTime DosDateTimeToFileTime(DosDateTime dos) {
+  thread_local DosDateTime lastDos = 0;
+  thread_local FileTime lastTime = 0;
+  if (dos == lastDos && lastTime != 0) return lastTime;
   struct tm tm {};
   tm.tm_year = static_cast<int>((dos >> 25) & 0x7F) + 80;
   tm.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
@@ -194,7 +199,9 @@ FileTime DosDateTimeToFileTime(DosDateTime dos) {
   tm.tm_isdst = -1;
   struct timespec ts {};
   ts.tv_sec = ::mktime(&tm);
-  return FileTimeOf(ts);
+  lastDos = dos;
+  lastTime = FileTimeOf(ts);
+  return lastTime;
 }
 
 DosDateTime FileTimeToDosDateTime(FileTime ft) {

@@ -209,6 +209,23 @@ std::string RealPath(const std::string& path) {
   return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
+// The real path of a drive's host folder, asked of the host once per process: the folders that
+// drives show are not moved while programs run in the machine.
+std::string DriveRealPath(const std::string& hostDir) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::string> known;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = known.find(hostDir);
+    if (it != known.end()) return it->second;
+  }
+  std::string real = RealPath(hostDir);
+  if (real.empty()) return real;  // asked again once the folder is there
+  std::lock_guard<std::mutex> lock(mutex);
+  known.emplace(hostDir, real);
+  return real;
+}
+
 bool LiesIn(const std::string& path, const std::string& root) {
   return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                           path[root.size()] == '/');
@@ -220,7 +237,7 @@ const MachineDrive* DriveHolding(const MachineConfig& config, const std::string&
   const MachineDrive* holder = nullptr;
   size_t holderLength = 0;
   for (const MachineDrive& d : config.drives) {
-    std::string root = RealPath(config.DriveHostDir(d));
+    std::string root = DriveRealPath(config.DriveHostDir(d));
     if (root.empty() || !LiesIn(realPath, root) || (holder && root.size() <= holderLength))
       continue;
     holder = &d;
@@ -270,6 +287,7 @@ struct KnownFolder {
   std::string hostDir;
   dev_t dev = 0;
   ino_t ino = 0;
+  bool viaLink = false;  // a host symlink was met on the way to it
 };
 
 class KnownFolderMap {
@@ -336,6 +354,7 @@ bool LookupComponent(const MachineConfig& config, ResolvedPath& r, std::string_v
   r.host += "/" + found.hostName;
   r.isDirectory = found.isDirectory;
   if (found.isSymlink) {
+    r.viaLink = true;
     std::string target = FollowInsideDrives(config, r.host);
     struct stat st {};
     if (target.empty() || ::stat(target.c_str(), &st) != 0) {
@@ -418,6 +437,7 @@ ResolvedPath ResolvePath(std::string_view windowsPath) {
     if (KnownFolders().Find(parentKey, known)) {
       ResolvedPath fast = r;
       fast.host = known.hostDir;
+      fast.viaLink = known.viaLink;
       dev_t dev = 0;
       ino_t ino = 0;
       if (LookupComponent(*config, fast, parts.back(), true, dev, ino) && dev == known.dev &&
@@ -441,9 +461,11 @@ ResolvedPath ResolvePath(std::string_view windowsPath) {
     }
     dev_t dev = 0;
     ino_t ino = 0;
+    bool parentViaLink = r.viaLink;
     if (!LookupComponent(*config, r, parts[i], last, dev, ino))
       return Fail(r, r.error ? r.error : i == 0 ? MissingRootError(*r.drive) : ERROR_ACCESS_DENIED);
-    if (last && !parentKey.empty()) KnownFolders().Remember(parentKey, {r.parentHost, dev, ino});
+    if (last && !parentKey.empty())
+      KnownFolders().Remember(parentKey, {r.parentHost, dev, ino, parentViaLink});
   }
   if (r.isRoot) {
     r.name.clear();
@@ -463,8 +485,20 @@ bool OnReadOnlyMedia(const ResolvedPath& r, bool entryItself) {
   if (!config || std::none_of(config->drives.begin(), config->drives.end(),
                               [](const MachineDrive& d) { return d.type == DRIVE_CDROM; }))
     return false;
-  std::string real = RealPath(entryItself && r.exists ? r.host : r.parentHost);
-  if (real.empty()) return false;  // nothing there to write to
+  bool itself = entryItself && r.exists;
+  const std::string& host = itself ? r.host : r.parentHost;
+  if (host.empty() || !(itself || r.parentExists)) return false;  // nothing there to write to
+  // Without a link on the way the real path is the drive's real folder and the rest, which
+  // spares the host a look at every folder of the path for every file written.
+  std::string real;
+  std::string root = r.drive ? config->DriveHostDir(*r.drive) : "";
+  if (!r.viaLink && !root.empty() && LiesIn(host, root)) {
+    std::string rootReal = DriveRealPath(root);
+    if (!rootReal.empty()) real = rootReal + host.substr(root.size());
+  } else {
+    real = RealPath(host);
+  }
+  if (real.empty()) return false;
   const MachineDrive* holder = DriveHolding(*config, real);
   return holder && holder->type == DRIVE_CDROM;
 }

@@ -22,6 +22,7 @@ struct ResolvedPath {
   bool exists = false;        // the last component exists
   bool isDirectory = false;   // ... and is a folder
   bool parentExists = false;  // the folder that holds the last component exists
+  bool viaLink = false;       // a host symlink was met on the way (the last component included)
   const MachineDrive* drive = nullptr;
 };
 
