@@ -25,13 +25,14 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
   if (::pipe2(ends, O_CLOEXEC) != 0) return;  // the folder is still removed on a normal end
   pid_t child = ::fork();
   if (child == 0) {
-    // Only what may run between fork and exec: the shell reads until every writer has gone,
-    // which happens when this process ends however it ends, then removes the folder. Its own
-    // session keeps a Ctrl-C at the terminal from ending it first.
+    // Only what may run between fork and exec: the shell lets go of this process's output at
+    // once (a reader of it waits for no one else), reads until every writer of the pipe has
+    // gone, which happens when this process ends however it ends, then removes the folder. Its
+    // own session keeps a Ctrl-C at the terminal from ending it first.
     ::setsid();
     ::dup2(ends[0], 0);
-    ::execl("/bin/sh", "sh", "-c", "cat >/dev/null; exec rm -rf -- \"$0\"", path_.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl("/bin/sh", "sh", "-c", "exec >/dev/null 2>&1; cat; exec rm -rf -- \"$0\"",
+            path_.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(ends[0]);
