@@ -79,6 +79,16 @@ bool DeleteTree(std::string_view dir, bool showErrors) {
   }
 }
 
+bool ForceDirectories(std::string_view dir) {
+  const std::string path = StripTrailingBackslash(dir);
+  if (path.empty()) return false;
+  if (path.size() == 2 && path[1] == ':') return plat::DirectoryExists(path + "\\");
+  if (plat::DirectoryExists(path)) return true;
+  const size_t cut = path.find_last_of('\\');
+  if (cut != std::string::npos && cut > 0 && !ForceDirectories(path.substr(0, cut))) return false;
+  return plat::CreateDir(path) || plat::DirectoryExists(path);
+}
+
 int64_t FreeDiskSpaceK(std::string_view path) {
   const std::string root = WithTrailingBackslash(path);
   uint64_t freeBytes = 0;

@@ -11,6 +11,8 @@ namespace niv {
 bool DeleteFiles(std::string_view dir, std::string_view mask, bool showErrors);
 // Deletes dir with everything in it; true when dir itself was removed.
 bool DeleteTree(std::string_view dir, bool showErrors);
+// Creates dir with every missing parent; true when it stands as a directory afterwards.
+bool ForceDirectories(std::string_view dir);
 // Free space of the drive of path in units of 1024 bytes, rounded; 0 when it cannot be queried.
 int64_t FreeDiskSpaceK(std::string_view path);
 

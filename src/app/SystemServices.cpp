@@ -63,4 +63,11 @@ void ClearUninstallSignal() {
   if (reg.KeyExists("\\SOFTWARE\\NIVUNINSTALL")) reg.DeleteKey("\\SOFTWARE\\NIVUNINSTALL");
 }
 
+bool RunAndWait(std::string_view program, std::string_view parameters, int showCommand) {
+  std::string commandLine = std::string(program) + " " + std::string(parameters);
+  if (commandLine.size() > kMaxCommandLine) commandLine.resize(kMaxCommandLine);
+  uint32_t exitCode = 0;
+  return plat::RunProcess(commandLine, "", showCommand, true, &exitCode);
+}
+
 }  // namespace niv

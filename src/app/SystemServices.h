@@ -3,6 +3,7 @@
 // and the signal the uninstaller leaves.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace niv {
@@ -28,5 +29,11 @@ void RemoveContinueLink();
 void RebootWindows();
 // Removes the key the uninstaller leaves under HKEY_CURRENT_USER.
 void ClearUninstallSignal();
+
+// Starts program + " " + parameters (the command line cut to 255 characters) as a new process
+// of the machine in the current directory, with the show command (plat::SW_HIDE, ...), and waits
+// for its end without a time limit; false when it could not be started.
+bool RunAndWait(std::string_view program, std::string_view parameters, int showCommand);
+inline constexpr size_t kMaxCommandLine = 255;
 
 }  // namespace niv

@@ -1,20 +1,12 @@
 #pragma once
-// The texts of the wizard and its windows, Russian and English. Literals are UTF-8 here; Ru, En
-// and Lang give them in the ANSI code page, the one place where they are converted.
+// The texts of the wizard and its windows, Russian and English (TLangText, app/LangText.h).
 #include <string>
 #include <string_view>
 
+#include "app/LangText.h"
+
 namespace niv {
 
-struct TLangText {
-  const char* ru;  // UTF-8
-  const char* en;
-};
-
-std::string Ru(const TLangText& text);
-std::string En(const TLangText& text);
-// The text of the run's Language (Russian unless English).
-std::string Lang(const TLangText& text);
 // Replaces the first "%s" of a text.
 std::string Format(std::string_view text, std::string_view value);
 

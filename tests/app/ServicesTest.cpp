@@ -1,11 +1,15 @@
+#include <filesystem>
 #include <stdexcept>
 
 #include "MachineFixture.h"
 #include "app/FileServices.h"
 #include "app/SystemServices.h"
 #include "platform/Files.h"
+#include "platform/Record.h"
 #include "platform/Registry.h"
 #include "platform/Stream.h"
+#include "platform/System.h"
+#include "platform/sim/Record.h"
 
 namespace niv {
 namespace {
@@ -30,6 +34,30 @@ TEST_F(ServicesInMachine, DeleteTreeRemovesProtectedFilesAndNestedDirectories) {
   EXPECT_FALSE(plat::DirectoryExists("C:\\T"));
   EXPECT_FALSE(DeleteTree("", false));
   EXPECT_FALSE(DeleteTree("C:\\T", false));
+}
+
+TEST_F(ServicesInMachine, ForceDirectoriesMakesEveryMissingParent) {
+  EXPECT_TRUE(ForceDirectories("C:\\A\\B\\C\\"));
+  EXPECT_TRUE(plat::DirectoryExists("C:\\A\\B\\C"));
+  EXPECT_TRUE(ForceDirectories("C:\\A"));
+  EXPECT_TRUE(ForceDirectories("C:\\"));
+  PutFile("C:\\A\\f");
+  EXPECT_FALSE(ForceDirectories("C:\\A\\f\\D"));
+  EXPECT_FALSE(ForceDirectories("Q:\\D"));  // no such drive
+  EXPECT_FALSE(ForceDirectories(""));
+}
+
+TEST_F(ServicesInMachine, RunAndWaitCutsTheCommandLineAndFailsForAMissingProgram) {
+  EXPECT_FALSE(RunAndWait("C:\\nothing.exe", "", plat::SW_HIDE));
+  // A program of the machine that ends at once.
+  std::filesystem::copy_file("/bin/true", plat::sim::HostPathOf("C:\\true.exe"));
+  const std::string parameters = std::string(300, 'x');
+  EXPECT_TRUE(RunAndWait("C:\\true.exe", parameters, plat::SW_SHOWNORMAL));
+  std::vector<std::string> commandLines;
+  for (const plat::RecordEvent& event : plat::sim::ReadRecord(machine_))
+    if (event.kind == "run") commandLines.push_back(event.Field("cmdline"));
+  ASSERT_EQ(commandLines.size(), 1u);
+  EXPECT_EQ(commandLines[0], ("C:\\true.exe " + parameters).substr(0, 255));
 }
 
 TEST_F(ServicesInMachine, DeleteFilesStopsAtAFileThatCannotGo) {
