@@ -17,6 +17,7 @@ int CmdPut(const Args& args);
 int CmdGet(const Args& args);
 int CmdLs(const Args& args);
 int CmdCat(const Args& args);
+int CmdLnk(const Args& args);
 
 // Windows paths typed at a terminal are UTF-8; the machine's are ANSI.
 std::string FromTerminal(const std::string& utf8);

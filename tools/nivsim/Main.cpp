@@ -30,6 +30,7 @@ constexpr const char* kUsage =
     "  nivsim get DIR WINPATH HOSTPATH\n"
     "  nivsim ls DIR WINPATH\n"
     "  nivsim cat DIR WINPATH [--utf8]\n"
+    "  nivsim lnk DIR WINPATH\n"
     "  nivsim reg DIR export [KEY]\n"
     "  nivsim reg DIR import FILE\n"
     "  nivsim record DIR\n"
@@ -251,8 +252,8 @@ int CmdBoot(const Args& args) {
 
 int Dispatch(const std::string& command, const Args& args) {
   static const std::map<std::string, int (*)(const Args&)> commands = {
-      {"new", CmdNew}, {"run", CmdRun}, {"put", CmdPut},       {"get", CmdGet},  {"ls", CmdLs},
-      {"cat", CmdCat}, {"reg", CmdReg}, {"record", CmdRecord}, {"boot", CmdBoot}};
+      {"new", CmdNew}, {"run", CmdRun}, {"put", CmdPut}, {"get", CmdGet},       {"ls", CmdLs},
+      {"cat", CmdCat}, {"lnk", CmdLnk}, {"reg", CmdReg}, {"record", CmdRecord}, {"boot", CmdBoot}};
   const auto it = commands.find(command);
   if (it == commands.end()) throw UsageError("unknown command: " + command);
   return it->second(args);

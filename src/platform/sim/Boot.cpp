@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Record.h"
 #include "platform/Registry.h"
+#include "platform/ShellLink.h"
 #include "platform/System.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
@@ -102,10 +103,17 @@ std::vector<std::string> StartupFolders() {
   return folders;
 }
 
+// As the shell starts a link: its target, quoted, with the link's arguments, in the link's
+// working directory.
 std::optional<StartupProgram> ReadStartupLink(const std::string& linkPath) {
-  // Shell links are not read yet: a link in a Startup folder starts nothing.
-  (void)linkPath;
-  return std::nullopt;
+  TShellLinkData link;
+  std::string error;
+  if (!ReadShellLink(linkPath, link, error)) return std::nullopt;
+  const std::string target = link.TargetPath();
+  if (target.empty()) return std::nullopt;
+  std::string commandLine = "\"" + target + "\"";
+  if (!link.Arguments.empty()) commandLine += " " + link.Arguments;
+  return StartupProgram{linkPath, commandLine, link.WorkingDirectory};
 }
 
 std::vector<StartupProgram> StartupPrograms() {

@@ -26,7 +26,8 @@ struct StartupProgram {
 // The Windows paths of the Startup folders of the current machine: the user's "Startup" and the
 // "Common Startup" of the Shell Folders; only those that exist.
 std::vector<std::string> StartupFolders();
-// The entry of a shell link in a Startup folder; nothing while links cannot be read.
+// What a shell link in a Startup folder starts: its target with its arguments in its working
+// directory; nothing when the link cannot be read or has no target.
 std::optional<StartupProgram> ReadStartupLink(const std::string& linkPath);
 // What the Startup folders of the current machine start, in folder order then name order:
 // programs (".exe") directly, shell links (".lnk") through ReadStartupLink.

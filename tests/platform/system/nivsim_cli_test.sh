@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # nivsim as a user runs it: a fresh machine shows its shell folders, a value imported by the
 # machine's reg.exe is in the export, files go in and out, and wrong uses are told apart.
-# Usage: nivsim_cli_test.sh NIVSIM TOOLS_DIR
+# Usage: nivsim_cli_test.sh NIVSIM TOOLS_DIR SHORTCUT
+# SHORTCUT is a link file to reg.exe with the arguments "IMPORT X.reg" in C:\.
 set -uo pipefail
 nivsim=$1
 export NIVSIM_TOOLS_DIR=$2
+shortcut=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -105,5 +107,23 @@ check "the share shows the drive by its UNC name" \
   test "$("$nivsim" cat "$work/mn" '\\server\dist\a.txt')" = one
 "$nivsim" new "$work/mn2" --share 'N:\\SERVER' 2>/dev/null
 check "a share without a share name is a usage error" test $? -eq 2
+
+# A shortcut: lnk shows its fields, and one in the Startup folder is started by boot.
+startup='C:\WINDOWS\Profiles\Administrator\Start Menu\Programs\Startup'
+check "put a shortcut into the Startup folder" "$nivsim" put "$m" "$shortcut" "$startup\import.lnk"
+"$nivsim" lnk "$m" "$startup\IMPORT.LNK" >"$work/lnk.txt"
+check "lnk shows the target" grep -qxF 'target: C:\WINDOWS\SYSTEM32\reg.exe' "$work/lnk.txt"
+check "lnk shows the arguments" grep -qxF 'arguments: IMPORT X.reg' "$work/lnk.txt"
+check "lnk shows the working directory" grep -qxF 'working directory: C:\' "$work/lnk.txt"
+check "lnk shows the description in UTF-8" grep -qxF 'description: Импорт в реестр' "$work/lnk.txt"
+"$nivsim" lnk "$m" 'C:\X.reg' 2>"$work/err.txt"
+check "lnk of a file that is no link is an error" test $? -eq 1
+check "the error names the file" grep -q 'X.reg' "$work/err.txt"
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\NIVSystems\\CliTest]\r\n"FromBoot"="started by a shortcut"\r\n' >"$work/X.reg"
+"$nivsim" put "$m" "$work/X.reg" 'C:\X.reg'
+check "boot starts what the shortcut names" "$nivsim" boot "$m"
+"$nivsim" reg "$m" export 'HKEY_LOCAL_MACHINE\Software\NIVSystems' >"$work/export3.txt"
+check "the shortcut's program ran with its arguments in its folder" \
+  grep -q '"FromBoot"="started by a shortcut"' "$work/export3.txt"
 
 [ "$failures" -eq 0 ]
