@@ -11,12 +11,11 @@ constexpr unsigned kRootBits = 9;
 // Decodes a symbol of a tree; Done, or why not: the input ended or the bits match no code.
 TDecodeResult Decode(TBitReader& in, const THuffmanTable& t, unsigned& symbol) {
   in.Fill(16);
-  unsigned used;
-  uint32_t e = DecodeSymbol(t, in.Bits(), used);
-  in.Drop(used);
-  symbol = huff::Value(e);
+  TDecodedSymbol s = DecodeSymbol(t, in.Bits());
+  in.Drop(s.used);
+  symbol = s.value;
   if (in.Overrun()) return TDecodeResult::Truncated;
-  return (e & huff::kSpecial) ? TDecodeResult::InvalidCode : TDecodeResult::Done;
+  return (s.entry & huff::kSpecial) ? TDecodeResult::InvalidCode : TDecodeResult::Done;
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ TDecodeResult TExploder::ReadTree(TBitReader& in, THuffmanTable& table, unsigned
     codes[s] = static_cast<uint16_t>(code >> (16 - lengths[s]));
   }
   uint32_t info[256];
-  for (unsigned s = 0; s < symbols; ++s) info[s] = huff::Entry(0, 0, s);
+  for (unsigned s = 0; s < symbols; ++s) info[s] = huff::Info(0, 0, s);
   return table.Build(lengths, codes, info, symbols, rootBits) ? TDecodeResult::Done
                                                               : TDecodeResult::BadCodeSet;
 }

@@ -42,7 +42,8 @@ bool THuffmanTable::Build(const uint8_t* lengths, const uint16_t* codes, const u
   rootBits_ = rootBits;
   const uint32_t rootSize = 1u << rootBits;
   // Width of the second-level table under each root pattern: the longest code below it.
-  std::vector<uint8_t> subBits(rootSize, 0);
+  uint8_t subBits[1u << 12] = {};
+  if (rootBits > 12) return false;
   for (unsigned s = 0; s < n; ++s) {
     unsigned len = lengths[s];
     if (len > 16) return false;
@@ -50,13 +51,14 @@ bool THuffmanTable::Build(const uint8_t* lengths, const uint16_t* codes, const u
     uint32_t prefix = Reverse(codes[s] >> (len - rootBits), rootBits);
     subBits[prefix] = std::max<uint8_t>(subBits[prefix], static_cast<uint8_t>(len - rootBits));
   }
-  std::vector<uint32_t> subOffset(rootSize, 0);
-  entries_.assign(rootSize, huff::kInvalid | 1);
+  const uint32_t invalid = huff::kInvalid | 1 | 1u << 8;
+  entries_.assign(rootSize, invalid);
+  uint32_t subOffset[1u << 12];
   for (uint32_t p = 0; p < rootSize; ++p)
     if (subBits[p]) {
       subOffset[p] = static_cast<uint32_t>(entries_.size());
-      entries_[p] = huff::Entry(huff::kLink, subBits[p], subOffset[p]);
-      entries_.resize(entries_.size() + (1u << subBits[p]), huff::kInvalid | 1);
+      entries_[p] = huff::kLink | rootBits | uint32_t{subBits[p]} << 8 | subOffset[p] << 16;
+      entries_.resize(entries_.size() + (1u << subBits[p]), invalid);
     }
 
   for (unsigned s = 0; s < n; ++s) {
@@ -64,19 +66,34 @@ bool THuffmanTable::Build(const uint8_t* lengths, const uint16_t* codes, const u
     if (len == 0) continue;
     uint32_t rev = Reverse(codes[s], len);
     if (len <= rootBits) {
+      uint32_t entry = (info[s] + len) | len << 8;
       for (uint32_t i = rev; i < rootSize; i += 1u << len) {
         if (entries_[i] & huff::kLink) return false;  // a shorter code is a prefix of a longer
-        entries_[i] = info[s] | len;
+        entries_[i] = entry;
       }
     } else {
       uint32_t prefix = rev & (rootSize - 1);
       unsigned sub = subBits[prefix];
       unsigned rest = len - rootBits;
+      uint32_t entry = (info[s] + rest) | rest << 8;
       for (uint32_t i = rev >> rootBits; i < (1u << sub); i += 1u << rest)
-        entries_[subOffset[prefix] + i] = info[s] | rest;
+        entries_[subOffset[prefix] + i] = entry;
     }
   }
   return true;
+}
+
+void THuffmanTable::PairLiterals() {
+  // From the top down, so that entries[i >> first] is still a single literal when it is read.
+  for (uint32_t i = RootMask() + 1; i-- > 0;) {
+    uint32_t e = entries_[i];
+    if (!(e & huff::kLiteral)) continue;
+    unsigned first = huff::Consumed(e);
+    uint32_t second = entries_[i >> first];
+    if (!(second & huff::kLiteral) || first + huff::Consumed(second) > rootBits_) continue;
+    entries_[i] = huff::kLiteral | huff::kPair | (first + huff::Consumed(second)) | first << 8 |
+                  (huff::Value(e) | huff::Value(second) << 8) << 16;
+  }
 }
 
 }  // namespace niv

@@ -1,5 +1,7 @@
 #include "archive/Inflate.h"
 
+#include "archive/CpuFeatures.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -26,22 +28,22 @@ constexpr uint8_t kLengthCodeOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
 
 constexpr std::array<uint32_t, 288> MakeLitInfo() {
   std::array<uint32_t, 288> info{};
-  for (uint32_t s = 0; s < 256; ++s) info[s] = huff::Entry(huff::kLiteral, 0, s);
+  for (uint32_t s = 0; s < 256; ++s) info[s] = huff::Info(huff::kLiteral, 0, s);
   info[256] = huff::kEndOfBlock;
   for (uint32_t s = 257; s < 286; ++s)
-    info[s] = huff::Entry(0, kLengthExtra[s - 257], kLengthBase[s - 257]);
+    info[s] = huff::Info(0, kLengthExtra[s - 257], kLengthBase[s - 257]);
   info[286] = info[287] = huff::kInvalid;
   return info;
 }
 constexpr std::array<uint32_t, 32> MakeDistInfo() {
   std::array<uint32_t, 32> info{};
-  for (uint32_t s = 0; s < 30; ++s) info[s] = huff::Entry(0, kDistExtra[s], kDistBase[s]);
+  for (uint32_t s = 0; s < 30; ++s) info[s] = huff::Info(0, kDistExtra[s], kDistBase[s]);
   info[30] = info[31] = huff::kInvalid;
   return info;
 }
 constexpr std::array<uint32_t, 19> MakeLengthCodeInfo() {
   std::array<uint32_t, 19> info{};
-  for (uint32_t s = 0; s < 19; ++s) info[s] = huff::Entry(0, 0, s);
+  for (uint32_t s = 0; s < 19; ++s) info[s] = huff::Info(0, 0, s);
   return info;
 }
 constexpr auto kLitInfo = MakeLitInfo();
@@ -77,49 +79,59 @@ bool BuildCanonical(THuffmanTable& t, const uint8_t* lengths, const uint32_t* in
          t.Build(lengths, codes, info, n, rootBits);
 }
 
-inline uint64_t Mask(unsigned n) {
-  return (uint64_t{1} << n) - 1;
-}
-
 // A fault found while reading may come from the zero bits past the end of the input; then the
 // input ended first.
 TDecodeResult Fault(const TBitReader& in, TDecodeResult fault) {
   return in.Overrun() ? TDecodeResult::Truncated : fault;
 }
 
-// Copies a match of len bytes from dist bytes back; may write up to 15 bytes past the end.
+// Writes the literal or the pair of literals of an entry. Two bytes are always stored; the slack
+// past the window's limit takes the second.
+inline uint8_t* PutLiterals(uint8_t* op, uint32_t e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t pair = static_cast<uint16_t>(huff::Value(e));
+    std::memcpy(op, &pair, 2);
+  } else {
+    op[0] = static_cast<uint8_t>(huff::Value(e));
+    op[1] = static_cast<uint8_t>(e >> 24);
+  }
+  return op + 1 + ((e >> 6) & 1);
+}
+
+// Copies a match of len bytes from dist bytes back; may write up to 31 bytes past the end.
 inline uint8_t* CopyMatch(uint8_t* out, unsigned dist, unsigned len) {
   const uint8_t* src = out - dist;
-  uint8_t* end = out + len;
+  uint8_t* const end = out + len;
   if (dist >= 16) {
-    do {
-      std::memcpy(out, src, 16);
-      out += 16;
-      src += 16;
-    } while (out < end);
+    // Most matches are short: two blocks without a loop.
+    std::memcpy(out, src, 16);
+    std::memcpy(out + 16, src + 16, 16);
+    for (out += 32, src += 32; out < end; out += 16, src += 16) std::memcpy(out, src, 16);
   } else if (dist >= 8) {
-    do {
-      std::memcpy(out, src, 8);
-      out += 8;
-      src += 8;
-    } while (out < end);
+    for (; out < end; out += 8, src += 8) std::memcpy(out, src, 8);
   } else if (dist == 1) {
-    std::memset(out, *src, len);
+    uint64_t v = *src * 0x0101010101010101u;
+    for (; out < end; out += 8) std::memcpy(out, &v, 8);
   } else {
-    for (unsigned i = 0; i < len; ++i) out[i] = src[i];
+    // The match repeats every dist bytes: lay out the first `step` bytes one at a time, step
+    // being the smallest multiple of dist of at least 8, then copy from step bytes back.
+    unsigned step = dist * ((8 + dist - 1) / dist);
+    for (unsigned i = 0; i < std::min(step, len); ++i) out[i] = src[i];
+    for (out += step; out < end; out += 8) std::memcpy(out, out - step, 8);
   }
   return end;
 }
 
 }  // namespace
 
-TInflater::TInflater() {
+TInflater::TInflater(bool portable) : codes_(ChooseCodes(portable)) {
   uint8_t lengths[288];
   std::fill(lengths, lengths + 144, 8);
   std::fill(lengths + 144, lengths + 256, 9);
   std::fill(lengths + 256, lengths + 280, 7);
   std::fill(lengths + 280, lengths + 288, 8);
   BuildCanonical(fixedLit_, lengths, kLitInfo.data(), 288, kLitRootBits);
+  fixedLit_.PairLiterals();
   std::fill(lengths, lengths + 32, 5);
   BuildCanonical(fixedDist_, lengths, kDistInfo.data(), 32, kDistRootBits);
 }
@@ -134,10 +146,10 @@ TDecodeResult TInflater::Run(TBitReader& in, TWindow& out) {
     if (type == 0) {
       r = Stored(in, out);
     } else if (type == 1) {
-      r = Codes(in, out, fixedLit_, fixedDist_);
+      r = codes_(in, out, fixedLit_, fixedDist_);
     } else if (type == 2) {
       r = ReadDynamicTables(in);
-      if (r == TDecodeResult::Done) r = Codes(in, out, lit_, dist_);
+      if (r == TDecodeResult::Done) r = codes_(in, out, lit_, dist_);
     }
     if (r != TDecodeResult::Done) return r;
   }
@@ -184,11 +196,10 @@ TDecodeResult TInflater::ReadDynamicTables(TBitReader& in) {
   unsigned total = nlit + ndist;
   for (unsigned i = 0; i < total;) {
     in.Fill(16);
-    unsigned used;
-    uint32_t e = DecodeSymbol(lengths_, in.Bits(), used);
-    in.Drop(used);
+    TDecodedSymbol symbol = DecodeSymbol(lengths_, in.Bits());
+    in.Drop(symbol.used);
     if (in.Overrun()) return TDecodeResult::Truncated;
-    uint32_t sym = huff::Value(e);
+    uint32_t sym = symbol.value;
     if (sym < 16) {
       lengths[i++] = static_cast<uint8_t>(sym);
       continue;
@@ -214,65 +225,88 @@ TDecodeResult TInflater::ReadDynamicTables(TBitReader& in) {
   if (!BuildCanonical(lit_, lengths, kLitInfo.data(), nlit, kLitRootBits) ||
       !BuildCanonical(dist_, lengths + nlit, kDistInfo.data(), ndist, kDistRootBits))
     return TDecodeResult::BadCodeSet;
+  lit_.PairLiterals();
   return TDecodeResult::Done;
 }
 
-TDecodeResult TInflater::Codes(TBitReader& in, TWindow& out, const THuffmanTable& lit,
-                               const THuffmanTable& dist) {
+namespace {
+
+// The blocks of codes: a fast path over the bulk of the data and a slow path near the ends of the
+// input and of the window. Compiled once for every processor and once more with BMI2 (shifts by
+// a register without flags), which shortens the chain from one table lookup to the next.
+NIV_ALWAYS_INLINE TDecodeResult DecodeCodes(TBitReader& in, TWindow& out, const THuffmanTable& lit,
+                                            const THuffmanTable& dist) {
   const uint32_t* lt = lit.Data();
   const uint32_t* dt = dist.Data();
   const uint32_t litMask = lit.RootMask();
   const uint32_t distMask = dist.RootMask();
-  const unsigned litRoot = lit.RootBits();
-  const unsigned distRoot = dist.RootBits();
 
   for (;;) {
-    // Fast path: eight input bytes readable and room for a whole match; one refill of the bit
-    // buffer holds the longest length code, its extra bits, distance code and extra bits.
-    if (in.Input().Available() < 8) in.Input().Refill();
+    // Fast path: while 16 input bytes are readable and a whole match fits. A refill gives at least
+    // 56 bits: three root entries of literals (at most kLitRootBits each) with the lookup of the
+    // next entry, or a length code with its extra bits and a distance code with its extra bits (48
+    // at most). The next entry is looked up before the refill wherever enough bits are left, so
+    // that the refill's load does not lengthen the chain from one lookup to the next.
+    if (in.Input().Available() < 16) in.Input().Refill();
     {
       TBitCursor c = in.Cursor();
+      const uint8_t* const inLimit = c.refillEnd - 8;
       uint8_t* op = out.out;
       uint8_t* const opEnd = out.Limit();
       const uint8_t* const earliest = out.Earliest();
       TDecodeResult result = TDecodeResult::Done;
       bool finished = false;
-      while (c.CanRefill() && op < opEnd) {
+      uint32_t e = 0;
+      if (c.next <= inLimit) {
         c.Refill();
-        uint32_t e = lt[c.bits & litMask];
-        if (e & huff::kLink) {
-          c.Drop(litRoot);
-          e = lt[huff::Value(e) + (c.bits & Mask(huff::Extra(e)))];
-        }
-        c.Drop(huff::Bits(e));
+        e = lt[c.bits & litMask];
+      }
+      while (c.next <= inLimit && op < opEnd) {
         if (e & huff::kLiteral) {
-          *op++ = static_cast<uint8_t>(huff::Value(e));
-          // Literals in the root table are at most litRoot bits long, so the buffer holds a
-          // whole one while that many bits are left. The slack past the limit takes the extra
-          // bytes (at most one per bit of a refill).
-          while (c.count >= litRoot) {
+          op = PutLiterals(op, e);
+          c.Drop(huff::Consumed(e));
+          e = lt[c.bits & litMask];
+          if (e & huff::kLiteral) {
+            op = PutLiterals(op, e);
+            c.Drop(huff::Consumed(e));
             e = lt[c.bits & litMask];
-            if (!(e & huff::kLiteral)) break;
-            c.Drop(huff::Bits(e));
-            *op++ = static_cast<uint8_t>(huff::Value(e));
+            if (e & huff::kLiteral) {
+              op = PutLiterals(op, e);
+              c.Drop(huff::Consumed(e));
+              e = lt[c.bits & litMask];
+            }
           }
+          c.Refill();
           continue;
         }
+        if (e & huff::kLink) {  // a code longer than the root: literal, length or end
+          c.Drop(huff::Consumed(e));
+          e = lt[huff::Value(e) + huff::LowBits(c.bits, huff::CodeLength(e))];
+          if (e & huff::kLiteral) {
+            *op++ = static_cast<uint8_t>(huff::Value(e));
+            c.Drop(huff::Consumed(e));
+            e = lt[c.bits & litMask];
+            c.Refill();
+            continue;
+          }
+        }
         if (e & huff::kSpecial) {
+          c.Drop(huff::Consumed(e));
           finished = true;
           if (huff::Value(e) != 0) result = TDecodeResult::InvalidCode;
           break;
         }
-        unsigned len = huff::Value(e) + static_cast<unsigned>(c.bits & Mask(huff::Extra(e)));
-        c.Drop(huff::Extra(e));
+        uint64_t before = c.bits;
+        c.Drop(huff::Consumed(e));
+        unsigned len = huff::Value(e) + huff::ExtraBits(before, e);
         e = dt[c.bits & distMask];
         if (e & huff::kLink) {
-          c.Drop(distRoot);
-          e = dt[huff::Value(e) + (c.bits & Mask(huff::Extra(e)))];
+          c.Drop(huff::Consumed(e));
+          e = dt[huff::Value(e) + huff::LowBits(c.bits, huff::CodeLength(e))];
         }
-        c.Drop(huff::Bits(e));
-        unsigned d = huff::Value(e) + static_cast<unsigned>(c.bits & Mask(huff::Extra(e)));
-        c.Drop(huff::Extra(e));
+        before = c.bits;
+        c.Drop(huff::Consumed(e));
+        unsigned d = huff::Value(e) + huff::ExtraBits(before, e);
         if (e & huff::kSpecial) {
           finished = true;
           result = TDecodeResult::InvalidCode;
@@ -283,6 +317,9 @@ TDecodeResult TInflater::Codes(TBitReader& in, TWindow& out, const THuffmanTable
           result = TDecodeResult::DistanceTooFar;
           break;
         }
+        // The next entry is looked up before the copy, whose branches then cannot delay it.
+        c.Refill();
+        e = lt[c.bits & litMask];
         op = CopyMatch(op, d, len);
       }
       in.Resume(c);
@@ -292,27 +329,48 @@ TDecodeResult TInflater::Codes(TBitReader& in, TWindow& out, const THuffmanTable
 
     // Slow path: one symbol at a time, near the end of the input or of the window's span.
     out.MakeRoom();
-    in.Fill(16);
-    unsigned used;
-    uint32_t e = DecodeSymbol(lit, in.Bits(), used);
-    in.Drop(used);
+    in.Fill(32);
+    TDecodedSymbol symbol = DecodeSymbol(lit, in.Bits());
+    in.Drop(symbol.used);
     if (in.Overrun()) return TDecodeResult::Truncated;
-    if (e & huff::kLiteral) {
-      *out.out++ = static_cast<uint8_t>(huff::Value(e));
+    if (symbol.entry & huff::kLiteral) {
+      *out.out++ = static_cast<uint8_t>(symbol.value);
       continue;
     }
-    if (e & huff::kSpecial)
-      return huff::Value(e) == 0 ? TDecodeResult::Done : TDecodeResult::InvalidCode;
-    unsigned len = huff::Value(e) + in.Get(huff::Extra(e));
-    in.Fill(16);
-    e = DecodeSymbol(dist, in.Bits(), used);
-    in.Drop(used);
-    unsigned d = huff::Value(e) + in.Get(huff::Extra(e));
+    if (symbol.entry & huff::kSpecial)
+      return huff::Value(symbol.entry) == 0 ? TDecodeResult::Done : TDecodeResult::InvalidCode;
+    unsigned len = symbol.value;
+    in.Fill(32);
+    symbol = DecodeSymbol(dist, in.Bits());
+    in.Drop(symbol.used);
     if (in.Overrun()) return TDecodeResult::Truncated;
-    if (e & huff::kSpecial) return TDecodeResult::InvalidCode;
-    if (d > static_cast<size_t>(out.out - out.Earliest())) return TDecodeResult::DistanceTooFar;
-    out.out = CopyMatch(out.out, d, len);
+    if (symbol.entry & huff::kSpecial) return TDecodeResult::InvalidCode;
+    if (symbol.value > static_cast<size_t>(out.out - out.Earliest()))
+      return TDecodeResult::DistanceTooFar;
+    out.out = CopyMatch(out.out, symbol.value, len);
   }
+}
+
+TDecodeResult DecodeCodesPortable(TBitReader& in, TWindow& out, const THuffmanTable& lit,
+                                  const THuffmanTable& dist) {
+  return DecodeCodes(in, out, lit, dist);
+}
+
+#if NIV_X86_TARGETS
+NIV_TARGET("bmi2")
+TDecodeResult DecodeCodesBmi2(TBitReader& in, TWindow& out, const THuffmanTable& lit,
+                              const THuffmanTable& dist) {
+  return DecodeCodes(in, out, lit, dist);
+}
+#endif
+
+}  // namespace
+
+TInflater::TCodesFunction TInflater::ChooseCodes(bool portable) {
+#if NIV_X86_TARGETS
+  if (!portable && CpuHasBmi2()) return DecodeCodesBmi2;
+#endif
+  return DecodeCodesPortable;
 }
 
 }  // namespace niv

@@ -1,29 +1,15 @@
 // What the reader sees of the engine: pieces, percent events, the size guard, premature ends,
 // cancelling, volumes, unsupported methods and undecodable data.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "EngineTestSupport.h"
+#include "ZlibOracle.h"
 #include "archive/Crc32.h"
 #include "platform/Stream.h"
 #include "platform/Text.h"
 
 namespace niv::test {
 namespace {
-
-std::string RawDeflate(const std::string& data, int level = 6, int strategy = Z_DEFAULT_STRATEGY) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 TZipMemberInfo Info(uint16_t method, const std::string& plain, const std::string& packed) {
   TZipMemberInfo info;

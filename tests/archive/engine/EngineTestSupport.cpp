@@ -143,8 +143,9 @@ class TStringSink : public TPieceSink {
 
 }  // namespace
 
-TInflateOutcome Inflate(std::string_view stream, size_t chunk) {
-  static TInflater inflater;
+TInflateOutcome Inflate(std::string_view stream, size_t chunk, bool portable) {
+  static TInflater fastest, everywhere(true);
+  TInflater& inflater = portable ? everywhere : fastest;
   static TWindow window;
   TChunkSource source(stream, chunk);
   TInputBuffer input(source);

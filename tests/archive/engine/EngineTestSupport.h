@@ -41,13 +41,14 @@ struct TDecodeOutcome {
 TDecodeOutcome Decode(const TRawMember& member, const std::string& password = {});
 TDecodeOutcome Decode(const TZipMemberInfo& info, const std::string& data);
 
-// The inflater alone over a raw deflate stream, whose bytes arrive in refills of at most chunk.
+// The inflater alone over a raw deflate stream, whose bytes arrive in refills of at most chunk;
+// portable: with the code for every processor rather than the fastest one this processor runs.
 struct TInflateOutcome {
   TDecodeResult result = TDecodeResult::Done;
   std::string output;
   uint64_t consumed = 0;  // input bytes of the stream, a partly used last byte included
 };
-TInflateOutcome Inflate(std::string_view stream, size_t chunk = kPieceSize);
+TInflateOutcome Inflate(std::string_view stream, size_t chunk = kPieceSize, bool portable = false);
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& data);

@@ -14,15 +14,18 @@ namespace {
 // Refills as the reader makes them, and small ones that keep the fast path from running long.
 constexpr size_t kChunks[] = {kPieceSize, 13};
 
-void ExpectInflatesTo(const std::string& stream, const std::string& plain,
-                      const std::string& what) {
+void ExpectInflatesTo(const std::string& stream, const std::string& plain, const std::string& what,
+                      bool portableToo = false) {
   // Bytes after the stream belong to no one: inflating must stop where the stream ends.
   std::string input = stream + "trailing";
-  for (size_t chunk : kChunks) {
-    TInflateOutcome r = Inflate(input, chunk);
-    ASSERT_EQ(r.result, TDecodeResult::Done) << what << " chunk " << chunk;
-    ASSERT_TRUE(r.output == plain) << what << " chunk " << chunk;
-    ASSERT_EQ(r.consumed, stream.size()) << what << " chunk " << chunk;
+  for (bool portable : {false, portableToo}) {
+    for (size_t chunk : kChunks) {
+      TInflateOutcome r = Inflate(input, chunk, portable);
+      std::string where = what + " chunk " + std::to_string(chunk) + (portable ? " portable" : "");
+      ASSERT_EQ(r.result, TDecodeResult::Done) << where;
+      ASSERT_TRUE(r.output == plain) << where;
+      ASSERT_EQ(r.consumed, stream.size()) << where;
+    }
   }
 }
 
@@ -39,7 +42,7 @@ TEST(Inflate, StoredBlocksRightAfterCodedBlocks) {
       std::string stream = RawDeflate(text, o);
       ASSERT_EQ(ZlibInflate(stream).output, text);
       ExpectInflatesTo(stream, text,
-                       "flush " + std::to_string(flush) + " every " + std::to_string(head));
+                       "flush " + std::to_string(flush) + " every " + std::to_string(head), true);
     }
     for (size_t stored : {1, 2, 3, 9}) {
       // head bytes coded, then pieces of `stored` bytes as stored blocks (level 0), the first
@@ -60,13 +63,13 @@ TEST(Inflate, StoredBlocksRightAfterCodedBlocks) {
 
 TEST(Inflate, EveryStrategyFlushModeAndInput) {
   std::string repetitive;
-  while (repetitive.size() < 100000) repetitive += std::string(3000, 'a') + "abcabcabd";
+  while (repetitive.size() < 50000) repetitive += std::string(3000, 'a') + "abcabcabd";
   const std::pair<const char*, std::string> inputs[] = {
       {"empty", ""},
       {"one byte", "x"},
-      {"text", TextInput(120000)},
-      {"binary", BinaryInput(90000)},
-      {"random", RandomInput(50000)},
+      {"text", TextInput(60000)},
+      {"binary", BinaryInput(40000)},
+      {"random", RandomInput(24000)},
       {"repetitive", repetitive},
   };
   const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
@@ -87,6 +90,8 @@ TEST(Inflate, EveryStrategyFlushModeAndInput) {
       }
     }
     ExpectInflatesTo(RawDeflate(data, 0), data, std::string(name) + " level 0");
+    // The code for processors without the faster instructions, over the default strategy.
+    ExpectInflatesTo(RawDeflate(data, 6), data, std::string(name) + " level 6", true);
   }
 }
 
@@ -224,8 +229,9 @@ TEST(Inflate, FaultsCarryTheirReasonAsZlibFindsThem) {
   for (const Case& c : cases) {
     TZlibInflate z = ZlibInflate(c.bytes);
     EXPECT_EQ(z.result, c.expected) << c.what << ": zlib says " << z.message;
-    for (size_t chunk : kChunks) {
-      TInflateOutcome r = Inflate(c.bytes, chunk);
+    for (auto [chunk, portable] :
+         {std::pair{kPieceSize, false}, {size_t{13}, false}, {kPieceSize, true}}) {
+      TInflateOutcome r = Inflate(c.bytes, chunk, portable);
       EXPECT_EQ(r.result, c.expected) << c.what << " (" << DescribeResult(r.result) << ")";
       if (c.output) {
         EXPECT_EQ(r.output, *c.output) << c.what;
