@@ -286,11 +286,11 @@ NIVSETUP_EXPORT void NIVSETUP_CALL UserSuspendThread(void) {
 }
 
 NIVSETUP_EXPORT void NIVSETUP_CALL UserResumeThread(void) {
+  Log("UserResumeThread"); /* before Perform may go on and log */
   pthread_mutex_lock(&mutex);
   if (suspended) ++resumes;
   suspended = 0;
   pthread_cond_broadcast(&changed);
   pthread_mutex_unlock(&mutex);
-  Log("UserResumeThread");
 }
 #endif
