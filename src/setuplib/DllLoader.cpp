@@ -1,13 +1,12 @@
 #include "setuplib/DllLoader.h"
 
-#include <new>
 #include <utility>
 
+#include "app/ErrorText.h"
 #include "app/RunState.h"
 #include "forms/MessageBox.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
-#include "platform/Text.h"
 #include "setuplib/LoaderTexts.h"
 
 namespace niv {
@@ -26,7 +25,7 @@ struct TMessage {
   std::string ru;
   std::string en;
   TMessage& Text(const TPair& pair) {
-    ru += plat::Utf8ToAnsi(pair.ru);
+    ru += Ru(pair);
     en += pair.en;
     return *this;
   }
@@ -80,13 +79,8 @@ using ProgressSetter = void(NIVSETUP_CALL*)(NivProgressCallback);
 using HideSetter = void(NIVSETUP_CALL*)(NivHideProgressCallback);
 using ShowSetter = void(NIVSETUP_CALL*)(NivShowProgressCallback);
 
-std::string Ru(const TPair& pair) {
-  return plat::Utf8ToAnsi(pair.ru);
-}
-
 std::string ErrorMessage(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const plat::Exception*>(&error)) return own->Message();
-  return error.what();
+  return DescribeError(error).Message;
 }
 
 }  // namespace
@@ -96,9 +90,7 @@ const char* ExportName(TLibExport slot) {
 }
 
 std::string ErrorClassName(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const plat::Exception*>(&error)) return own->ClassName();
-  if (dynamic_cast<const std::bad_alloc*>(&error)) return "EOutOfMemory";
-  return "Exception";
+  return DescribeError(error).ClassName;
 }
 
 // --- Messages and log ---

@@ -1,13 +1,11 @@
 #pragma once
-// The loader's message texts, Russian and English (UTF-8 here; the loader converts them to the
-// ANSI code page). The English texts are the system's own, irregular spellings included; the log
-// always gets them.
+// The loader's message texts, Russian and English. The English texts are the system's own,
+// irregular spellings included; the log always gets them.
+#include "app/LangText.h"
+
 namespace niv::loadertexts {
 
-struct TPair {
-  const char* ru;
-  const char* en;
-};
+using TPair = TLangText;
 
 // Loading: text + library file name + tail.
 inline constexpr TPair kNotLoaded{"Не удалось загрузить ", "not load lybrary  "};

@@ -122,7 +122,7 @@ class LoaderTest : public LogMachineTest {
   // The texts of the boxes shown (UTF-8), with their flags.
   std::vector<std::pair<std::string, uint32_t>> Boxes() const {
     std::vector<std::pair<std::string, uint32_t>> boxes;
-    for (const auto& b : agent_.Boxes()) boxes.emplace_back(plat::AnsiToUtf8(b.Text), b.Flags);
+    for (const auto& b : agent_.Boxes()) boxes.emplace_back(plat::Cp1251ToUtf8(b.Text), b.Flags);
     return boxes;
   }
 
