@@ -6,9 +6,13 @@
 
 #include "archive/CpuFeatures.h"
 
-// Folding needs the carry-less multiplication of x86 processors (PCLMULQDQ).
-#if NIV_X86_TARGETS
+// Folding needs the carry-less multiplication of x86 processors (PCLMULQDQ) and the SSE2 that
+// every x86-64 processor has.
+#if NIV_X86_TARGETS && defined(__x86_64__)
+#define NIV_CRC_FOLDING 1
 #include <immintrin.h>
+#else
+#define NIV_CRC_FOLDING 0
 #endif
 
 namespace niv {
@@ -40,7 +44,7 @@ uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
-#if NIV_X86_TARGETS
+#if NIV_CRC_FOLDING
 
 // Folding. A 128-bit lane loaded from the data holds 128 message bits, the first one in bit 0
 // (reflected). A lane X that stands D bits before a later lane Y contributes X * x^D to the
@@ -128,11 +132,11 @@ uint32_t UpdateCrc32Tables(uint32_t crc, const void* data, size_t count) {
 }
 
 bool CrcFoldingAvailable() {
-  return NIV_X86_TARGETS && CpuHasCarrylessMultiply();
+  return NIV_CRC_FOLDING && CpuHasCarrylessMultiply();
 }
 
 uint32_t UpdateCrc32Folding(uint32_t crc, const void* data, size_t count) {
-#if NIV_X86_TARGETS
+#if NIV_CRC_FOLDING
   auto p = static_cast<const uint8_t*>(data);
   if (count >= 64) crc = FoldLanes(crc, p, count);
   return UpdateCrc32Tables(crc, p, count);
