@@ -94,16 +94,28 @@ void TThread::ThreadMain() {
   } catch (...) {
     // A stop of the run while the termination waited: nothing left to do here.
   }
-  bool freeSelf = FreeOnTerminate;
+  // A thread that frees itself leaves that to its waiters when it has some: they are still
+  // inside WaitFor and read its state.
+  bool freeNow = false;
   {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
+    std::lock_guard live(Live().mutex);
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+      doneCv_.notify_all();
+    }
+    if (FreeOnTerminate) {
+      thread_.detach();
+      if (waiters_ == 0) {
+        Live().threads.erase(this);
+        freeNow = true;
+      } else {
+        freeByWaiter_ = true;
+      }
+    }
   }
-  doneCv_.notify_all();
-  if (freeSelf) {
-    thread_.detach();
-    delete this;
-  }
+  // From here on this object belongs to whoever frees it.
+  if (freeNow) delete this;
   --running;
   internal::Queue().Signal();
 }
@@ -113,19 +125,38 @@ void TThread::DoTerminate() {
 }
 
 int TThread::WaitFor() {
-  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
-    throw EThread("Thread cannot wait for itself");
+  {
+    std::lock_guard live(Live().mutex);
+    if (Live().threads.count(this) == 0) return 0;  // ended and freed itself already
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id())
+      throw EThread("Thread cannot wait for itself");
+    if (!started_ && !startPosted_)
+      throw EThread("Cannot wait for a thread that was never started");
+    ++waiters_;
   }
-  if (!started_ && !startPosted_) {
-    throw EThread("Cannot wait for a thread that was never started");
+  bool freeIt = false;
+  int result = 0;
+  auto leave = [&] {
+    std::lock_guard live(Live().mutex);
+    result = ReturnValue;
+    freeIt = --waiters_ == 0 && freeByWaiter_;
+    if (freeIt) Live().threads.erase(this);
+  };
+  try {
+    if (Application->IsMainThread()) {
+      Application->ThreadWaitLoop([this] { return finished_.load(); });
+    } else {
+      std::unique_lock lock(mutex_);
+      doneCv_.wait(lock, [this] { return finished_.load(); });
+    }
+  } catch (...) {
+    leave();
+    if (freeIt) delete this;
+    throw;
   }
-  if (Application->IsMainThread()) {
-    Application->ThreadWaitLoop([this] { return finished_.load(); });
-  } else {
-    std::unique_lock lock(mutex_);
-    doneCv_.wait(lock, [this] { return finished_.load(); });
-  }
-  return ReturnValue;
+  leave();
+  if (freeIt) delete this;
+  return result;
 }
 
 void TThread::Synchronize(const std::function<void()>& fn) {

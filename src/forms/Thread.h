@@ -18,7 +18,7 @@ class TThread : public TObject {
   // Made running (createSuspended false), the thread starts once the main loop runs posted calls:
   // the subclass must be complete before Execute can run. Resume starts it earlier.
   explicit TThread(bool createSuspended);
-  // Not for a running thread with FreeOnTerminate (it destroys itself); otherwise Terminate and
+  // Not for a running thread with FreeOnTerminate (it frees itself); otherwise Terminate and
   // WaitFor first.
   ~TThread() override;
   TThread(const TThread&) = delete;
@@ -35,6 +35,11 @@ class TThread : public TObject {
   // Waits until the thread has ended (Execute returned and OnTerminate ran); on the main
   // thread, synchronised calls (also of this thread's OnTerminate) run meanwhile. Gives
   // ReturnValue. Raises EThread when called from the thread itself.
+  //
+  // A thread with FreeOnTerminate may be waited for: while a waiter is inside WaitFor the thread
+  // does not free itself; the last waiter frees it when its wait is over, so the thread object
+  // is gone when WaitFor returns. A thread that ended and freed itself before WaitFor was called
+  // is no longer known: WaitFor then returns 0 at once without touching it.
   int WaitFor();
 
   // Runs fn in the main thread while this thread waits, also while the main thread is inside
@@ -65,6 +70,9 @@ class TThread : public TObject {
   bool startPosted_ = false;  // made running: starts from a posted call
   std::mutex mutex_;
   std::condition_variable doneCv_;
+  // Both under the lock of the live threads.
+  int waiters_ = 0;            // callers inside WaitFor
+  bool freeByWaiter_ = false;  // ended with FreeOnTerminate while waited for
 };
 
 }  // namespace forms

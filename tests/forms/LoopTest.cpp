@@ -111,6 +111,43 @@ TEST_F(LoopTest, WaitForOnTheMainThreadRunsSynchronisedCalls) {
   EXPECT_TRUE(worker.Finished());
 }
 
+// A thread that frees itself and is waited for: its end must not free it under the waiter, which
+// still reads its state (the address sanitizer sees that read otherwise).
+class CountedThread : public BodyThread {
+ public:
+  CountedThread(std::function<void(BodyThread&)> body, std::atomic<int>& frees)
+      : BodyThread(std::move(body)), frees_(frees) {}
+  ~CountedThread() override { ++frees_; }
+
+ private:
+  std::atomic<int>& frees_;
+};
+
+TEST_F(LoopTest, AThreadThatFreesItselfIsFreedByItsWaiterOnceTheWaitIsOver) {
+  std::atomic<int> frees{0};
+  // The main thread is inside WaitFor when the thread ends: it runs the thread's calls.
+  auto* worker = new CountedThread(
+      [](BodyThread& self) {
+        self.Synchronize([] {});
+        self.ReturnValue = 7;
+      },
+      frees);
+  worker->FreeOnTerminate = true;
+  worker->Resume();
+  EXPECT_EQ(worker->WaitFor(), 7);
+  EXPECT_EQ(frees, 1);
+
+  // A thread that may have freed itself before the wait begins: the wait returns either way and
+  // the thread is freed once.
+  auto* quick = new CountedThread([](BodyThread&) {}, frees);
+  quick->FreeOnTerminate = true;
+  quick->OnTerminate = [&](TObject*) { app.Terminate(); };
+  quick->Resume();
+  app.Run();
+  quick->WaitFor();
+  EXPECT_EQ(frees, 2);
+}
+
 TEST_F(LoopTest, AnExceptionOfASynchronisedCallComesBackToTheThread) {
   std::string caught;
   BodyThread worker([&](BodyThread& self) {
