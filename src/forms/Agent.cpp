@@ -105,8 +105,7 @@ std::unique_ptr<UserAgent> AgentFromEnvironment() {
       std::_Exit(kAgentStopExitCode);
     }
   }
-  if (internal::StandardInputIsTerminal()) return internal::MakeConsoleAgent();
-  return internal::MakeNoInputAgent();
+  return internal::MakeDefaultAgent();
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The console agent: a person at a terminal sees the forms as text and types the number of what
 // to press, tick or choose.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -21,10 +19,6 @@
 #include "platform/Text.h"
 
 namespace forms::internal {
-
-bool StandardInputIsTerminal() {
-  return isatty(0) == 1;
-}
 
 namespace {
 
@@ -50,9 +44,9 @@ class TerminalLines {
     std::string partial;
     char buffer[256];
     for (;;) {
-      ssize_t n = read(0, buffer, sizeof buffer);
+      const long n = ReadStandardInput(buffer, sizeof buffer);
       if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
+      for (long i = 0; i < n; ++i) {
         char c = buffer[i];
         if (c == '\r') continue;
         if (c != '\n') {

@@ -1,13 +1,11 @@
-// The parts of the file services that do not touch the host: error codes and their texts, and
-// the matching of search masks.
+// The parts of the file services that do not touch the system: the texts of error codes, and the
+// matching of search masks.
 #include "platform/Files.h"
 
 #include "platform/Text.h"
 
 namespace plat {
 namespace {
-
-thread_local uint32_t lastError = ERROR_SUCCESS;
 
 struct ErrorText {
   uint32_t code;
@@ -78,13 +76,6 @@ bool MatchFrom(std::string_view name, size_t n, std::string_view mask, size_t m)
 }
 
 }  // namespace
-
-uint32_t LastError() {
-  return lastError;
-}
-void SetLastError(uint32_t code) {
-  lastError = code;
-}
 
 std::string SysErrorMessage(uint32_t code) {
   for (const ErrorText& e : kErrorTexts)

@@ -32,7 +32,7 @@ std::optional<std::string_view> FindResourceData(std::string_view type, std::str
   std::string t = AsciiUpper(type), n = AsciiUpper(name);
   for (const Resource& r : Registry())
     if (r.type == t && r.name == n) return r.data;
-  return std::nullopt;
+  return FindModuleResource(type, name);
 }
 
 }  // namespace plat

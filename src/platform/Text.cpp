@@ -211,24 +211,6 @@ std::string Cp1251ToUtf8(std::string_view text) {
   return ConvertCodePage(text, 1251, 65001);
 }
 
-std::string OemToMachineAnsi(std::string_view oem, bool* complete) {
-  int o, a;
-  MachineCodePages(o, a);
-  return ConvertCodePage(oem, o, a, complete);
-}
-
-std::string Utf8ToMachineAnsi(std::string_view utf8, bool* complete) {
-  int o, a;
-  MachineCodePages(o, a);
-  return ConvertCodePage(utf8, 65001, a, complete);
-}
-
-std::string MachineAnsiToOem(std::string_view ansi) {
-  int o, a;
-  MachineCodePages(o, a);
-  return ConvertCodePage(ansi, a, o);
-}
-
 // 65001 stands for UTF-8, as on Windows.
 std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage,
                             bool* complete) {

@@ -1,26 +1,23 @@
 // nivzip l ARCHIVE | t ARCHIVE | x ARCHIVE DESTDIR [PATTERN...], with -P PASSWORD before the
-// archive. Host paths in, host paths out: a scratch machine is made for the run, its drive X:
-// showing the archive's folder and Y: the destination (for t: a scratch folder). A member that
+// archive. Host paths in, host paths out (Places.h: on Linux a scratch machine whose drives show
+// the host folders, on Windows the paths themselves; t writes into a scratch folder). A member that
 // fails is named on stderr with the reason, its partial file is deleted and the next member
 // follows. Exit code 0 when every member went well, 1 when a member failed or the archive's
 // directory had to be rebuilt by scanning (a damaged or cut archive), 2 when the archive could
 // not be read or the command line is wrong.
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Places.h"
 #include "archive/ZipReader.h"
 #include "forms/Agent.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
-#include "platform/sim/Machine.h"
-#include "platform/sim/ScratchFolder.h"
 
-namespace fs = std::filesystem;
 using niv::TZipReader;
 
 namespace {
@@ -41,27 +38,6 @@ class ToolAgent : public forms::UserAgent {
                  plat::Cp1251ToUtf8(box.Text).c_str());
     return box.Buttons().empty() ? forms::IDOK : box.Buttons().front();
   }
-};
-
-// The scratch machine of the run, with Y: the destination and X: showing the archive's folder;
-// it is gone when the run ends, however it ends. X: is read-only media, so that nothing is
-// written into the archive's folder, also not through a link in the destination that leads
-// there: such a link is refused like a link to any other folder outside the destination. Y: comes
-// first, so that it wins where both show the same folder.
-class ScratchMachine {
- public:
-  ScratchMachine(const fs::path& archiveDir, const fs::path& destDir) : root_("nivzip-") {
-    plat::sim::MachineOptions options;
-    options.drives.push_back({'Y', plat::DRIVE_FIXED, "", -1, destDir.string()});
-    options.drives.push_back({'X', plat::DRIVE_CDROM, "", -1, archiveDir.string()});
-    std::string machine = root_.Path() + "/machine";
-    plat::sim::CreateMachineLayout(machine, options);
-    plat::sim::UseMachine(machine);
-  }
-  ~ScratchMachine() { plat::sim::UseMachine(""); }
-
- private:
-  plat::sim::ScratchFolder root_;
 };
 
 std::string Utf8(const std::string& ansi) {
@@ -124,7 +100,8 @@ const char* SkipText(niv::TSkipReason why) {
 // Extracts into Y: and names every member that failed; the number of failures. The reader stops
 // at a member whose file cannot be made or whose data ends early; that member is reported, its
 // partial file deleted, and the extraction starts again after it.
-int Extract(TZipReader& reader, const std::vector<std::string>& patterns, bool quiet) {
+int Extract(TZipReader& reader, const std::string& destination,
+            const std::vector<std::string>& patterns, bool quiet) {
   int failures = 0;
   std::set<int> done;  // members reported already, by index
   int current = -1;    // the member being written, and its file
@@ -163,9 +140,9 @@ int Extract(TZipReader& reader, const std::vector<std::string>& patterns, bool q
     if (!quiet) std::printf("%s\n", NameOf(r.Entry(i)).c_str());
     finish(i);
   };
-  reader.SetDestDir("Y:\\");
+  reader.SetDestDir(destination);
   reader.DoAll = patterns.empty();
-  for (const std::string& p : patterns) reader.FilesList.push_back(plat::Utf8ToCp1251(p));
+  for (const std::string& p : patterns) reader.FilesList.push_back(nivzip::ArgumentText(p));
   reader.RecreateDirs = true;
   reader.OverwriteMode = niv::Always;
   while (true) {
@@ -201,35 +178,28 @@ int main(int argc, char** argv) {
   if (command == "x" && rest.size() < 3) return Usage();
   if (command != "l" && command != "t" && command != "x") return Usage();
 
-  std::error_code ec;
-  fs::path archive = fs::absolute(rest[1], ec);
-  if (!fs::is_regular_file(archive)) {
+  if (!nivzip::ArchiveExists(rest[1])) {
     std::fprintf(stderr, "nivzip: %s: no such file\n", rest[1].c_str());
     return 2;
   }
   try {
     forms::SetAgent(std::make_unique<ToolAgent>());
     // For t, members are written into a scratch folder and checked there.
-    std::optional<plat::sim::ScratchFolder> testDest;
-    fs::path dest = archive.parent_path();
-    if (command == "x") {
-      dest = fs::absolute(rest[2]);
-      fs::create_directories(dest);
-    } else if (command == "t") {
-      testDest.emplace("nivzip-test-");
-      dest = testDest->Path();
-    }
-    ScratchMachine machine(archive.parent_path(), dest);
+    const nivzip::DestinationKind kind = command == "x"   ? nivzip::DestinationKind::Given
+                                         : command == "t" ? nivzip::DestinationKind::Scratch
+                                                          : nivzip::DestinationKind::ArchiveFolder;
+    std::unique_ptr<nivzip::Places> places =
+        nivzip::MakePlaces(rest[1], kind, command == "x" ? rest[2] : "");
     TZipReader reader;
     reader.IncompleteZipMode = niv::izAssumeBad;  // a damaged archive is read as far as it goes
-    if (password) reader.Password = plat::Utf8ToCp1251(*password);
-    reader.SetZipName("X:\\" + plat::Utf8ToCp1251(archive.filename().string()));
+    if (password) reader.Password = nivzip::ArgumentText(*password);
+    reader.SetZipName(places->Archive());
     int failures = 0;
     if (command == "l") {
       List(reader);
     } else {
       std::vector<std::string> patterns(rest.begin() + (command == "x" ? 3 : 2), rest.end());
-      failures = Extract(reader, patterns, command == "t");
+      failures = Extract(reader, places->Destination(), patterns, command == "t");
       if (command == "t")
         std::printf("%s: %d of %d members OK\n", rest[1].c_str(), reader.EntryCount() - failures,
                     reader.EntryCount());

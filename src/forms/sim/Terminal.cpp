@@ -1,0 +1,23 @@
+// The user at a terminal on the host: standard input, and the agent a program gets when the
+// environment names none (the console agent at a terminal, else one that stops at the first
+// wait for input).
+#include <unistd.h>
+
+#include "forms/internal/Agents.h"
+
+namespace forms::internal {
+
+bool StandardInputIsTerminal() {
+  return isatty(0) == 1;
+}
+
+long ReadStandardInput(char* buffer, size_t size) {
+  return static_cast<long>(read(0, buffer, size));
+}
+
+std::unique_ptr<UserAgent> MakeDefaultAgent() {
+  if (StandardInputIsTerminal()) return MakeConsoleAgent();
+  return MakeNoInputAgent();
+}
+
+}  // namespace forms::internal
