@@ -38,6 +38,7 @@ uint32_t AttributesFromStat(const std::string& host, const struct stat& st) {
     if ((st.st_mode & 0222) == 0) attr |= faReadOnly;
   }
   if (dir) attr |= faDirectory;
+  if (attr == 0) attr = faNormal;  // as Windows reports a file without attributes
   return attr;
 }
 

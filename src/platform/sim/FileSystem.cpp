@@ -134,6 +134,7 @@ struct FindState {
   std::vector<sim::DirEntry> entries;
   size_t next = 0;
   bool volumeLabel = false;
+  bool maskMatched = false;  // an entry matched the mask, whether or not the filter let it through
 };
 
 // Fills rec from the next entry that matches; ERROR_NO_MORE_FILES when none is left.
@@ -141,6 +142,7 @@ int NextMatch(FindState& state, TSearchRec& rec) {
   while (state.next < state.entries.size()) {
     const sim::DirEntry& e = state.entries[state.next++];
     if (!MatchesMask(e.name, state.mask)) continue;
+    state.maskMatched = true;
     std::string host =
         e.name == "." || e.name == ".." ? state.hostDir : state.hostDir + "/" + e.hostName;
     struct stat st {};
@@ -453,8 +455,11 @@ int FindFirst(std::string_view pathWithMask, uint32_t attr, TSearchRec& rec) {
   for (sim::DirEntry& e : sim::ListDirectory(dir.host)) state->entries.push_back(std::move(e));
   int result = NextMatch(*state, rec);
   if (result != 0) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return static_cast<int>(ERROR_FILE_NOT_FOUND);
+    // As the framework's search: entries found for the mask but all left out by the attribute
+    // filter end with the error of the last FindNextFile.
+    const uint32_t error = state->maskMatched ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND;
+    SetLastError(error);
+    return static_cast<int>(error);
   }
   rec.FindHandle = state.release();
   return 0;
