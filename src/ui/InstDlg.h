@@ -177,9 +177,6 @@ class TfmInstDlg : public forms::TForm {
   std::vector<std::string> InstalledNames() const;
   // Removes the items of ComponentTree, which point into FullTree.
   void ClearComponentTree();
-
-  // Posted calls of this wizard run only while it lives.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace niv

@@ -2,8 +2,9 @@
 #include "app/MessageBoxes.h"
 #include "app/RunState.h"
 #include "forms/Application.h"
+#include "platform/Exceptions.h"
 #include "ui/InstDlg.h"
-#include "ui/InstallThreadSeam.h"
+#include "ui/InstallThreadStarter.h"
 #include "ui/WizardTexts.h"
 
 namespace niv {
@@ -28,16 +29,9 @@ const TInstallThreadStarter& InstallThreadStarter() {
 void TfmInstDlg::StartRun() {
   Hide();
   LogLine(" creation if install thread");
-  if (const TInstallThreadStarter& start = InstallThreadStarter()) {
-    ProgressThread = start(*this);
-    return;
-  }
-  std::weak_ptr<bool> alive = alive_;
-  forms::Application->Post([this, alive] {
-    if (alive.expired()) return;
-    RunCompleted = false;
-    OnRunTerminated();
-  });
+  const TInstallThreadStarter& start = InstallThreadStarter();
+  if (!start) throw plat::Exception("No install thread is registered");
+  ProgressThread = start(*this);
 }
 
 void TfmInstDlg::OnRunTerminated() {

@@ -5,6 +5,7 @@
 #include "app/RunState.h"
 #include "app/Startup.h"
 #include "forms/Application.h"
+#include "forms/Thread.h"
 #include "ui/BackGrnd.h"
 #include "ui/InstDlg.h"
 
@@ -23,6 +24,9 @@ void RunWizardWindows() {
   fmInstDlg = wizard.get();
   wizard->DoCreate();
   application.Run();
+  // The install thread frees itself after its termination handler has closed the windows; what
+  // the run owns goes only once it has.
+  application.ThreadWaitLoop([] { return forms::TThread::RunningCount() == 0; });
 }
 
 void RegisterWizard() {

@@ -107,6 +107,15 @@ class WizardScenario : public SetupScenario {
     text.replace(at, plat::Utf8ToCp1251(from).size(), plat::Utf8ToCp1251(to));
     PutBytes("setup.idf", text);
   }
+  // The log without the install thread's own lines (from " execute of install thread" to
+  // " terminate of install thread"): the wizard's part of a run, with the final message.
+  std::vector<std::string> LogWithoutRun() const {
+    std::vector<std::string> lines = Log();
+    auto begin = std::find(lines.begin(), lines.end(), "[T]: execute of install thread");
+    auto end = std::find(begin, lines.end(), "[T]: terminate of install thread");
+    if (begin != lines.end() && end != lines.end()) lines.erase(begin, end + 1);
+    return lines;
+  }
   // A ZIP archive of stored members of the given sizes.
   void Archive(const std::string& name, const std::vector<size_t>& memberBytes) {
     std::vector<ziptest::Member> members;

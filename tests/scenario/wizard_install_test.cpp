@@ -60,39 +60,41 @@ expect text Label8 "Программа инсталляции системы\nNI
 expect text LastMemo "Тип установки:\n   полная\n\nВыбранные подсистемы:\nBase\nTools\nEditor\nViewer\nData\nRuntime\nDemo\n\nКаталог:\n   C:\NIVTest"
 expect text BtnNext "Установить"
 press BtnNext
+answer "Не могу открыть архив missing.zip" OK
 answer "Установка была прервана" OK
 )S"),
             0);
-  EXPECT_EQ(Log(), CreationAndWelcome() + Lines({" process is INSTALL",
-                                                 " level of installation by default",
-                                                 " the type of installation - full",
-                                                 " program group is NIV Test",
-                                                 " IN procedure PREPAREINSTALL",
-                                                 "",
-                                                 " list of subsystems:",
-                                                 "        полная",
-                                                 "     ",
-                                                 "     Выбранные подсистемы:",
-                                                 "     Base",
-                                                 "     Tools",
-                                                 "     Editor",
-                                                 "     Viewer",
-                                                 "     Data",
-                                                 "     Runtime",
-                                                 "     Demo",
-                                                 "     ",
-                                                 "     Каталог:",
-                                                 "        C:\\NIVTest",
-                                                 "",
-                                                 " OUT procedure PREPAREINSTALL",
-                                                 " creation if install thread",
-                                                 " close application",
-                                                 " show final message",
-                                                 " Installation was interrupted",
-                                                 " closing if dialog window of installation"}));
+  EXPECT_EQ(LogWithoutRun(),
+            CreationAndWelcome() + Lines({" process is INSTALL",
+                                          " level of installation by default",
+                                          " the type of installation - full",
+                                          " program group is NIV Test",
+                                          " IN procedure PREPAREINSTALL",
+                                          "",
+                                          " list of subsystems:",
+                                          "        полная",
+                                          "     ",
+                                          "     Выбранные подсистемы:",
+                                          "     Base",
+                                          "     Tools",
+                                          "     Editor",
+                                          "     Viewer",
+                                          "     Data",
+                                          "     Runtime",
+                                          "     Demo",
+                                          "     ",
+                                          "     Каталог:",
+                                          "        C:\\NIVTest",
+                                          "",
+                                          " OUT procedure PREPAREINSTALL",
+                                          " creation if install thread",
+                                          " close application",
+                                          " show final message",
+                                          " Installation was interrupted",
+                                          " closing if dialog window of installation"}));
   const std::vector<Box> boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].flags, "0x1010");  // system-modal with the error icon: not completed
+  ASSERT_EQ(boxes.size(), 2u);          // the archive named by Data is missing
+  EXPECT_EQ(boxes[1].flags, "0x1010");  // system-modal with the error icon: not completed
 }
 
 TEST_F(Install, CustomInEnglishShowsEveryCaptionAndLogsEachStep) {
@@ -140,36 +142,38 @@ expect text Label8 "The installation routine of\nNIV Test\nsystem is ready to co
 expect text LastMemo "Installation type:\n   custom\n\nSelected subsystems:\nBase\nTools\nViewer\nData\nRuntime\nDemo\n\nDirectory:\n   C:\NIVTest"
 expect text BtnNext "Install"
 press BtnNext
+answer "the open error of archive missing.zip" OK
 answer "Installation was interrupted" OK
 )S"),
             0);
-  EXPECT_EQ(Log(), CreationAndWelcome() + Lines({" process is INSTALL",
-                                                 " level of installation by detail",
-                                                 " the type of installation - custom",
-                                                 " the install tree of subsystems was created",
-                                                 " program group is NIV Test",
-                                                 " IN procedure PREPAREINSTALL",
-                                                 "",
-                                                 " list of subsystems:",
-                                                 "        custom",
-                                                 "     ",
-                                                 "     Selected subsystems:",
-                                                 "     Base",
-                                                 "     Tools",
-                                                 "     Viewer",
-                                                 "     Data",
-                                                 "     Runtime",
-                                                 "     Demo",
-                                                 "     ",
-                                                 "     Directory:",
-                                                 "        C:\\NIVTest",
-                                                 "",
-                                                 " OUT procedure PREPAREINSTALL",
-                                                 " creation if install thread",
-                                                 " close application",
-                                                 " show final message",
-                                                 " Installation was interrupted",
-                                                 " closing if dialog window of installation"}));
+  EXPECT_EQ(LogWithoutRun(),
+            CreationAndWelcome() + Lines({" process is INSTALL",
+                                          " level of installation by detail",
+                                          " the type of installation - custom",
+                                          " the install tree of subsystems was created",
+                                          " program group is NIV Test",
+                                          " IN procedure PREPAREINSTALL",
+                                          "",
+                                          " list of subsystems:",
+                                          "        custom",
+                                          "     ",
+                                          "     Selected subsystems:",
+                                          "     Base",
+                                          "     Tools",
+                                          "     Viewer",
+                                          "     Data",
+                                          "     Runtime",
+                                          "     Demo",
+                                          "     ",
+                                          "     Directory:",
+                                          "        C:\\NIVTest",
+                                          "",
+                                          " OUT procedure PREPAREINSTALL",
+                                          " creation if install thread",
+                                          " close application",
+                                          " show final message",
+                                          " Installation was interrupted",
+                                          " closing if dialog window of installation"}));
 }
 
 TEST_F(Install, FullInEnglishAndCustomInRussianNameTheirType) {

@@ -64,7 +64,7 @@ answer "Добавление/удаление подсистем не завер
              " list of subsystems:", "     Добавляемые подсистемы:", "     Viewer", "     ",
              "     Удаляемые подсистемы:", "     Editor", "", " OUT procedure PREPAREINSTALL"});
   EXPECT_EQ(
-      Log(),
+      LogWithoutRun(),
       Creation() +
           Lines({" search of settings NIV in the registry", " read of settings from the registry",
                  " NIV Test was installed", " the process is INSTALL\\UNINSTALL",
@@ -129,7 +129,7 @@ answer "Деинсталляция не завершена" OK
 )S",
                 "uninstall"),
             0);
-  const std::vector<std::string> log = Log();
+  const std::vector<std::string> log = LogWithoutRun();
   const std::vector<std::string> tail(log.end() - 10, log.end());
   EXPECT_EQ(tail,
             Lines({" search of settings NIV in the registry", " read of settings from the registry",
@@ -187,11 +187,11 @@ TEST_F(Runs, AContinuationRunNeverShowsTheWizardAndEndsWithTheFinalMessage) {
   Description();  // the continuation file decides the language
   ASSERT_EQ(Run("answer \"Installation was interrupted\" OK\n", "D:\\temp.inf"), 0);
   const std::vector<std::string> creation = Creation("D:\\temp.inf");
-  EXPECT_EQ(Log(), Lines({"", "", " command line parameter : D:\\temp.inf"}) +
-                       std::vector<std::string>(creation.begin() + 2, creation.end()) +
-                       Lines({" creation if install thread", " close application",
-                              " show final message", " Installation was interrupted",
-                              " closing if dialog window of installation"}));
+  EXPECT_EQ(LogWithoutRun(), Lines({"", "", " command line parameter : D:\\temp.inf"}) +
+                                 std::vector<std::string>(creation.begin() + 2, creation.end()) +
+                                 Lines({" creation if install thread", " close application",
+                                        " show final message", " Installation was interrupted",
+                                        " closing if dialog window of installation"}));
 }
 
 TEST_F(Runs, ADamagedArchiveReachesTheApplicationHandlerAndTheWizardGoesOn) {
