@@ -1,6 +1,7 @@
 #include "archive/HuffmanTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace niv {
 namespace {
@@ -42,8 +43,9 @@ bool THuffmanTable::Build(const uint8_t* lengths, const uint16_t* codes, const u
   rootBits_ = rootBits;
   const uint32_t rootSize = 1u << rootBits;
   // Width of the second-level table under each root pattern: the longest code below it.
-  uint8_t subBits[1u << 12] = {};
   if (rootBits > 12) return false;
+  uint8_t subBits[1u << 12];
+  std::memset(subBits, 0, rootSize);
   for (unsigned s = 0; s < n; ++s) {
     unsigned len = lengths[s];
     if (len > 16) return false;

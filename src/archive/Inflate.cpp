@@ -103,10 +103,13 @@ inline uint8_t* CopyMatch(uint8_t* out, unsigned dist, unsigned len) {
   const uint8_t* src = out - dist;
   uint8_t* const end = out + len;
   if (dist >= 16) {
-    // Most matches are short: two blocks without a loop.
-    std::memcpy(out, src, 16);
-    std::memcpy(out + 16, src + 16, 16);
-    for (out += 32, src += 32; out < end; out += 16, src += 16) std::memcpy(out, src, 16);
+    // Most matches are short: one round of two blocks.
+    do {
+      std::memcpy(out, src, 16);
+      std::memcpy(out + 16, src + 16, 16);
+      out += 32;
+      src += 32;
+    } while (out < end);
   } else if (dist >= 8) {
     for (; out < end; out += 8, src += 8) std::memcpy(out, src, 8);
   } else if (dist == 1) {
@@ -238,8 +241,10 @@ NIV_ALWAYS_INLINE TDecodeResult DecodeCodes(TBitReader& in, TWindow& out, const 
                                             const THuffmanTable& dist) {
   const uint32_t* lt = lit.Data();
   const uint32_t* dt = dist.Data();
-  const uint32_t litMask = lit.RootMask();
-  const uint32_t distMask = dist.RootMask();
+  // Every literal/length and distance table has the same root width; as constants, the masks
+  // take no register in the hot loop.
+  constexpr uint32_t litMask = (1u << kLitRootBits) - 1;
+  constexpr uint32_t distMask = (1u << kDistRootBits) - 1;
 
   for (;;) {
     // Fast path: while 16 input bytes are readable and a whole match fits. A refill gives at least
