@@ -295,6 +295,7 @@ TEST_F(Install, TheDemoAnswerFileWalksTheDemoDistribution) {
   ASSERT_EQ(Run(script.str()), 0);
   EXPECT_TRUE(Logged("[T]: system name is NIV Demo"));
   EXPECT_EQ(Log().back(), "[T]: closing if dialog window of installation");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Инсталляция завершена"});  // a real install
 }
 
 }  // namespace
