@@ -1,10 +1,10 @@
 // PATH changes: the session environment's "Path" on the NT family with its broadcast, the PATH
 // lines of autoexec.bat on the 9x family, and short path names.
 #include "SystemFixture.h"
-#include "platform/sim/Record.h"
 #include "platform/Registry.h"
 #include "platform/Stream.h"
 #include "platform/System.h"
+#include "platform/sim/Record.h"
 #include "system/PathChanges.h"
 
 namespace niv {
