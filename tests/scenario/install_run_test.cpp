@@ -97,15 +97,30 @@ void Install::CheckTypicalRun(const std::string& language) {
           Extracted({"SYSTEM\\tools.dll", "USER\\tools\\tools.cfg"}) +
           Extracted({"EXE\\editor.exe"}) + Extracted({"EXE\\viewer.exe"}) +
           Extracted({"USER\\reports\\monthly.rpt"}) +
-          std::vector<std::string>{
-              " OUT funtion EXTRACTCOMPONENTFILES", " IN function WRITEREG",
-              " OUT function WRITEREG", " OS platform is Windows NT",
-              " IN procedure INSTALLCONTINUE", " created lists of links",
-              " IN function REGISTERCOMP", " OUT function REGISTERCOMP",
-              " OUT procedure INSTALLCONTINUE", " OUT procedure INSTALL", " hide progress",
-              " done progress", " OUT procedure EXTERNALPERFORM", " terminate of install thread",
-              " close application", " show final message", " Installation is completed",
-              " closing if dialog window of installation"}));
+          std::vector<std::string>{" OUT funtion EXTRACTCOMPONENTFILES",
+                                   " IN function WRITEREG",
+                                   " OUT function WRITEREG",
+                                   " IN function REGISTERCOMPONENTPATH",
+                                   " write path C:\\NIVSystems\\SYSTEM",
+                                   " write path C:\\NIVSystems\\USER",
+                                   " OUT function REGISTERCOMPONENTPATH",
+                                   " OS platform is Windows NT",
+                                   " IN procedure INSTALLCONTINUE",
+                                   " created lists of links",
+                                   " IN function REGISTERCOMP",
+                                   " OUT function REGISTERCOMP",
+                                   " IN finction MAKEPRGGRPHOLDER",
+                                   " OUT finction MAKEPRGGRPHOLDER",
+                                   " OUT procedure INSTALLCONTINUE",
+                                   " OUT procedure INSTALL",
+                                   " hide progress",
+                                   " done progress",
+                                   " OUT procedure EXTERNALPERFORM",
+                                   " terminate of install thread",
+                                   " close application",
+                                   " show final message",
+                                   " Installation is completed",
+                                   " closing if dialog window of installation"}));
   const std::vector<Box> boxes = test.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, english ? "Installation is completed" : "Инсталляция завершена");
