@@ -1,16 +1,3 @@
-# Cross-building for Windows (x86_64) with Debian's mingw-w64 compilers, the posix thread model
-# (std::thread works) and the runtime linked statically, so that the programs run on their own.
-set(CMAKE_SYSTEM_NAME Windows)
+# The Windows build for x86_64 (see mingw.cmake).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(niv_triple x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${niv_triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${niv_triple}-g++-posix)
-set(CMAKE_RC_COMPILER ${niv_triple}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${niv_triple})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+include("${CMAKE_CURRENT_LIST_DIR}/mingw.cmake")

@@ -5,6 +5,7 @@
 
 #include "LayerTest.h"
 #include "platform/Paths.h"
+#include "platform/Resources.h"
 #include "platform/System.h"
 #include "platform/Text.h"
 
@@ -426,6 +427,36 @@ TEST_F(FilesLayer, DrivesAndTheSystemFolders) {
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.back(), '\\');
   EXPECT_EQ(GetOSVersion().PlatformId, VER_PLATFORM_WIN32_NT);
+}
+
+// Resources come back as the bytes of the files they were made from: in the sim as registered
+// data, on Windows from windres (a bitmap is a bitmap resource, kept without its file header).
+TEST_F(FilesLayer, ResourcesAreTheirFiles) {
+  const struct {
+    const char* type;
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"BITMAP", "LayerLogo", LAYER_LOGO},        // 16 colours
+      {"bitmap", "LAYERPICTURE", LAYER_PICTURE},  // 24 bits
+      {"S_STRINGTABLE", "LAYERTABLE", LAYER_TABLE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install(c.file, P("copy"));
+    std::optional<std::string_view> data = FindResourceData(c.type, c.name);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(std::string(*data), Read(P("copy")));
+  }
+  EXPECT_FALSE(FindResourceData("BITMAP", "LAYERTABLE").has_value());
+  EXPECT_FALSE(FindResourceData("S_STRINGTABLE", "NONE").has_value());
+}
+
+// Calls with no result to compare but that they work: the settings broadcast (no display under
+// Wine) and the shutdown privilege of the NT family.
+TEST_F(FilesLayer, TheBroadcastAndTheShutdownPrivilege) {
+  BroadcastSettingChange("Environment");
+  EXPECT_TRUE(EnableShutdownPrivilege());
 }
 
 TEST_F(FilesLayer, CodePagesOfTheMachine) {
