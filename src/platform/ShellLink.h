@@ -43,6 +43,15 @@ class TShellLink {
   // as its current file. An existing file is replaced. False, with the platform's error code in
   // LastError(), when the file cannot be written; nothing of it is then left.
   virtual bool Save(std::string_view fileName) = 0;
+
+  // IPersistFile's Load and the getters of IShellLinkA: a link file read as the shell reads it.
+  // Load is false when the file cannot be read or is no link.
+  virtual bool Load(std::string_view fileName) = 0;
+  virtual std::string GetPath() = 0;
+  virtual std::string GetArguments() = 0;
+  virtual std::string GetWorkingDirectory() = 0;
+  virtual std::string GetIconLocation(int32_t& index) = 0;
+  virtual std::string GetDescription() = 0;
 };
 
 // Creates a shell link object on the calling thread and obtains both interfaces. Raises

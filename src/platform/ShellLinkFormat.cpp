@@ -301,6 +301,9 @@ std::string ReadString(const Reader& r, size_t& at, bool unicode, int codePage) 
     for (uint32_t k = 0; k < count; ++k) text += static_cast<char>(r.ByteAt(at + k));
   }
   at += bytes;
+  // Some writers count a terminating NUL; the text ends at the first one.
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
   return text;
 }
 

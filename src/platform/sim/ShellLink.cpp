@@ -62,6 +62,23 @@ class SimShellLink : public TShellLink {
   }
   void SetDescription(std::string_view description) override { link_.Description = description; }
 
+  bool Load(std::string_view fileName) override {
+    TShellLinkData link;
+    std::string error;
+    if (!ReadShellLink(fileName, link, error)) return false;
+    link_ = link;
+    path_ = link.TargetPath();
+    return true;
+  }
+  std::string GetPath() override { return path_; }
+  std::string GetArguments() override { return link_.Arguments; }
+  std::string GetWorkingDirectory() override { return link_.WorkingDirectory; }
+  std::string GetIconLocation(int32_t& index) override {
+    index = link_.IconIndex;
+    return link_.IconLocation;
+  }
+  std::string GetDescription() override { return link_.Description; }
+
   bool Save(std::string_view fileName) override {
     TShellLinkData link = link_;
     DescribeTarget(path_, link);

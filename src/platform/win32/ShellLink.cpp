@@ -58,6 +58,31 @@ class WinShellLink : public TShellLink {
   void SetDescription(std::string_view description) override {
     link_->SetDescription(std::string(description).c_str());
   }
+  bool Load(std::string_view fileName) override {
+    return SUCCEEDED(file_->Load(Wide(fileName).c_str(), STGM_READ));
+  }
+  std::string GetPath() override {
+    return Text([&](char* buffer, int size) {
+      return link_->GetPath(buffer, size, nullptr, SLGP_RAWPATH);
+    });
+  }
+  std::string GetArguments() override {
+    return Text([&](char* buffer, int size) { return link_->GetArguments(buffer, size); });
+  }
+  std::string GetWorkingDirectory() override {
+    return Text([&](char* buffer, int size) { return link_->GetWorkingDirectory(buffer, size); });
+  }
+  std::string GetIconLocation(int32_t& index) override {
+    int icon = 0;
+    std::string file =
+        Text([&](char* buffer, int size) { return link_->GetIconLocation(buffer, size, &icon); });
+    index = icon;
+    return file;
+  }
+  std::string GetDescription() override {
+    return Text([&](char* buffer, int size) { return link_->GetDescription(buffer, size); });
+  }
+
   bool Save(std::string_view fileName) override {
     const HRESULT hr = file_->Save(Wide(fileName).c_str(), FALSE);
     if (SUCCEEDED(hr)) return true;
@@ -66,6 +91,14 @@ class WinShellLink : public TShellLink {
   }
 
  private:
+  // A text the link object copies into a buffer; "" when it fails.
+  template <class Get>
+  static std::string Text(Get get) {
+    std::vector<char> buffer(32768, '\0');
+    if (FAILED(get(buffer.data(), static_cast<int>(buffer.size())))) return "";
+    return std::string(buffer.data());
+  }
+
   IShellLinkA* link_;
   IPersistFile* file_;
 };

@@ -1,11 +1,11 @@
-// Shell links: the layer's link object writes link files that its own reader and an independent
-// reader (lnkinfo) take back with the same fields; saving fails as Windows fails; the reader
-// refuses what is no link.
+// Shell links of the simulated machine: the layer's link object writes link files that its own
+// reader and an independent reader (lnkinfo) take back with the same fields; the reader takes what
+// the shell writes and refuses what is no link. (What holds on both back ends is in
+// tests/platform/layer.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
-#include <thread>
 
 #include "../system/SystemTestMachine.h"
 #include "platform/ShellLink.h"
@@ -156,45 +156,6 @@ TEST_F(ShellLinkTest, ALinkWithoutTargetHasNoLinkInfo) {
   EXPECT_EQ(back.TargetPath(), "");
   EXPECT_EQ(back.LinkFlags & plat::kLinkHasLinkInfo, 0u);
   EXPECT_EQ(LnkInfo("C:\\empty.lnk")["Description"], "nothing to start");
-}
-
-TEST_F(ShellLinkTest, SavingReplacesAFileAndFailsWhereWindowsFails) {
-  auto link = plat::CreateShellLink();
-  link->SetPath("C:\\WINDOWS\\tool.exe");
-  systest::WriteMachineFile("C:\\old.lnk", "an older file of that name");
-  EXPECT_TRUE(link->Save("C:\\old.lnk"));
-  plat::TShellLinkData back;
-  std::string error;
-  EXPECT_TRUE(plat::ReadShellLink("C:\\old.lnk", back, error)) << error;
-
-  EXPECT_FALSE(link->Save("C:\\No Such Folder\\x.lnk"));
-  EXPECT_EQ(plat::LastError(), plat::ERROR_PATH_NOT_FOUND);
-
-  systest::WriteMachineFile("C:\\locked.lnk", "kept");
-  ASSERT_TRUE(plat::FileSetAttr("C:\\locked.lnk", plat::faReadOnly));
-  EXPECT_FALSE(link->Save("C:\\locked.lnk"));
-  EXPECT_EQ(plat::LastError(), plat::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(systest::ReadMachineFile("C:\\locked.lnk"), "kept");
-}
-
-TEST(ShellLinkComTest, ALinkObjectNeedsCOMOnTheCallingThread) {
-  systest::FreshMachine machine;
-  auto createOn = [] {
-    try {
-      plat::CreateShellLink();
-      return std::string("created");
-    } catch (const plat::EOleSysError& e) {
-      return e.ClassName() + ": " + e.Message();
-    }
-  };
-  EXPECT_EQ(createOn(), "EOleSysError: CoInitialize has not been called");
-  ASSERT_TRUE(plat::ComInitialize());
-  EXPECT_EQ(createOn(), "created");
-  std::string onOtherThread;
-  std::thread([&] { onOtherThread = createOn(); }).join();
-  EXPECT_EQ(onOtherThread, "EOleSysError: CoInitialize has not been called");
-  plat::ComUninitialize();
-  EXPECT_EQ(createOn(), "EOleSysError: CoInitialize has not been called");
 }
 
 // A link as the shell writes it with parts ours leaves out: a target ID list, a LinkInfo with
