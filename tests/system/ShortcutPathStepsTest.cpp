@@ -91,12 +91,23 @@ TEST_F(Steps, AnInstallPutsUserAndSystemInFrontAndTheUninstallTakesThemOff) {
   EXPECT_EQ(run_.Positions(), (std::vector<int32_t>{50}));
   EXPECT_EQ(run_.ProgressPosition(), 100);
   EXPECT_EQ(run_.ProgressMessage(), A("Удаление каталогов"));
+  // Without a "Path" the install leaves just its two directories.
+  {
+    plat::TRegistry reg;
+    reg.SetRootKey(plat::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(kEnvironment, false));
+    ASSERT_TRUE(reg.DeleteValue("Path"));
+  }
+  ASSERT_TRUE(REGISTERCOMPONENTPATH(run_, "D:\\Sys", version));
+  EXPECT_EQ(Path(), "D:\\Sys\\USER;D:\\Sys\\SYSTEM");
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        " IN function REGISTERCOMPONENTPATH", " write path D:\\Sys\\SYSTEM",
                        " write path D:\\Sys\\USER", " OUT function REGISTERCOMPONENTPATH",
                        " IN function REGISTERCOMPONENTPATH", " write path D:\\Sys\\SYSTEM",
                        " write path D:\\Sys\\USER", " OUT function REGISTERCOMPONENTPATH",
-                       " IN function DELPATH", " OUT function DELPATH"}));
+                       " IN function DELPATH", " OUT function DELPATH",
+                       " IN function REGISTERCOMPONENTPATH", " write path D:\\Sys\\SYSTEM",
+                       " write path D:\\Sys\\USER", " OUT function REGISTERCOMPONENTPATH"}));
   EXPECT_TRUE(Boxes().empty());
 }
 
