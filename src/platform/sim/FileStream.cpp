@@ -39,6 +39,12 @@ bool IsCreate(uint16_t mode) {
   throw EFOpenError("Cannot open file " + text);
 }
 
+// True when the file has data: for a file this process has just created, someone else wrote it.
+bool WrittenMeanwhile(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && st.st_size > 0;
+}
+
 // Opens the host file; fresh tells whether this call created it.
 int OpenHost(const sim::ResolvedPath& r, bool create, bool write, bool& fresh) {
   int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
@@ -111,12 +117,13 @@ TFileStream::TFileStream(std::string_view fileName, uint16_t mode)
     RaiseOpenError(fileName, mode, r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
   if (share.write && sim::OnReadOnlyMedia(r, true))
     RaiseOpenError(fileName, mode, ERROR_ACCESS_DENIED);
-  if (r.exists && share.write) {
+  // A read-only file is not written or replaced; a hidden or system file is not replaced by a
+  // create that does not ask for those attributes. A file opened for writing is asked through
+  // its new handle below, which spares a look-up of its path (the log opens its file anew for
+  // every line).
+  if (r.exists && share.write && create) {
     uint32_t attr = sim::ReadAttributes(r.host);
-    // A read-only file is not written or replaced; a hidden or system file is not replaced by a
-    // create that does not ask for those attributes.
-    if (attr != kInvalidAttributes &&
-        ((attr & faReadOnly) || (create && (attr & (faHidden | faSysFile)))))
+    if (attr != kInvalidAttributes && (attr & (faReadOnly | faHidden | faSysFile)))
       RaiseOpenError(fileName, mode, ERROR_ACCESS_DENIED);
   }
 
@@ -141,6 +148,13 @@ TFileStream::TFileStream(std::string_view fileName, uint16_t mode)
     ::close(fd);  // another writer created it since the path was resolved
     RaiseOpenError(fileName, mode, ERROR_FILE_EXISTS);
   }
+  if (r.exists && share.write && !create) {
+    uint32_t attr = sim::ReadAttributesOf(fd);
+    if (attr != kInvalidAttributes && (attr & faReadOnly)) {
+      ::close(fd);
+      RaiseOpenError(fileName, mode, ERROR_ACCESS_DENIED);
+    }
+  }
   impl_->fd = fd;
   impl_->canWrite = share.write;
   bool shared;
@@ -155,6 +169,17 @@ TFileStream::TFileStream(std::string_view fileName, uint16_t mode)
     // one: the file is theirs now and stays, with whatever they have written to it.
     if (fresh) sim::NoteDirectoryChanged(r.parentHost, r.hostName, true, false, shortName);
     RaiseOpenError(fileName, mode, ERROR_SHARING_VIOLATION);
+  }
+  if (fresh && share.denyWrite && WrittenMeanwhile(fd)) {
+    // Between the creation and the registration another handle opened the new file, wrote to
+    // it and closed it again; Windows would have kept it out, as the creator holds a new file
+    // from its creation on. The create is taken as coming after that handle: a create-new finds
+    // the file there and stays out, a create empties it.
+    if (IsCreateNew(mode)) {
+      sim::NoteDirectoryChanged(r.parentHost, r.hostName, true, false, shortName);
+      RaiseOpenError(fileName, mode, ERROR_FILE_EXISTS);
+    }
+    if (::ftruncate(fd, 0) != 0) RaiseOpenError(fileName, mode, sim::Win32ErrorOf(errno));
   }
   if (create && !fresh && ::ftruncate(fd, 0) != 0)
     RaiseOpenError(fileName, mode, sim::Win32ErrorOf(errno));
