@@ -66,15 +66,20 @@ std::unique_ptr<plat::TFileStream> TLogFile::OpenStream() {
   for (int failures = 0;; ++failures) {
     try {
       // The mode is decided again for every attempt: a writer that found no file must not
-      // create (and so empty) the file another writer made while it waited.
-      if (plat::FileExists(fileName_)) {
+      // create (and so empty) the file another writer made while it waited. The file is opened
+      // first, as it is there but for the first line of a machine: asking whether it exists
+      // would cost a look-up of the path of its own for every line.
+      try {
         auto stream = std::make_unique<plat::TFileStream>(
             fileName_, plat::fmOpenReadWrite | plat::fmShareDenyWrite);
         if (stream->Seek(0, plat::soEnd) < 0) throw plat::EStreamError("Seek error");
         return stream;
+      } catch (const plat::EFOpenError&) {
+        const uint32_t error = plat::LastError();
+        if (error != plat::ERROR_FILE_NOT_FOUND && error != plat::ERROR_PATH_NOT_FOUND) throw;
       }
       // Created only if still missing: a plain create would empty a file that another writer
-      // made and wrote since the check above.
+      // made and wrote since the open above failed.
       return std::make_unique<plat::TFileStream>(fileName_, plat::fmCreateNew);
     } catch (const plat::Exception&) {
       if (failures >= kOpenRetries) throw;

@@ -25,14 +25,12 @@ bool ReadXattr(const std::string& host, const char* name, std::string& value, bo
   return true;
 }
 
-}  // namespace
-
-uint32_t AttributesFromStat(const std::string& host, const struct stat& st) {
+// The attributes of a file from its stored value (nullptr: none) and its host mode.
+uint32_t AttributesOf(const std::string* stored, const struct stat& st) {
   bool dir = S_ISDIR(st.st_mode);
   uint32_t attr = 0;
-  std::string stored;
-  if (ReadXattr(host, kAttrName, stored)) {
-    attr = static_cast<uint32_t>(std::strtoul(stored.c_str(), nullptr, 10)) & kStoredMask;
+  if (stored) {
+    attr = static_cast<uint32_t>(std::strtoul(stored->c_str(), nullptr, 10)) & kStoredMask;
   } else {
     attr = dir ? 0 : faArchive;
     if ((st.st_mode & 0222) == 0) attr |= faReadOnly;
@@ -40,6 +38,22 @@ uint32_t AttributesFromStat(const std::string& host, const struct stat& st) {
   if (dir) attr |= faDirectory;
   if (attr == 0) attr = faNormal;  // as Windows reports a file without attributes
   return attr;
+}
+
+}  // namespace
+
+uint32_t AttributesFromStat(const std::string& host, const struct stat& st) {
+  std::string stored;
+  return AttributesOf(ReadXattr(host, kAttrName, stored) ? &stored : nullptr, st);
+}
+
+uint32_t ReadAttributesOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return kInvalidAttributes;
+  char buf[64];
+  ssize_t n = ::fgetxattr(fd, kAttrName, buf, sizeof buf - 1);
+  std::string stored(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  return AttributesOf(n >= 0 ? &stored : nullptr, st);
 }
 
 uint32_t ReadAttributes(const std::string& host) {

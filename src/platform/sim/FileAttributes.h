@@ -16,6 +16,8 @@ namespace plat::sim {
 uint32_t AttributesFromStat(const std::string& host, const struct stat& st);
 // kInvalidAttributes when the file does not exist.
 uint32_t ReadAttributes(const std::string& host);
+// The same for an open file (its target when opened through a link); spares a path lookup.
+uint32_t ReadAttributesOf(int fd);
 // Stores the attributes (faReadOnly, faHidden, faSysFile, faArchive; faNormal clears them).
 bool StoreAttributes(const std::string& host, uint32_t attributes);
 std::string ReadStoredShortName(const std::string& host);
