@@ -12,6 +12,7 @@
 #include "forms/ExtCtrls.h"
 #include "forms/MessageBox.h"
 #include "forms/Thread.h"
+#include "forms/internal/AppImpl.h"
 #include "forms/internal/Loop.h"
 
 namespace forms {
@@ -70,37 +71,22 @@ namespace {
 
 TApplication defaultApplication;
 
+}  // namespace
+
+namespace internal {
 uint64_t RealMs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-}  // namespace
+}  // namespace internal
+using internal::RealMs;
 
 TApplication* Application = &defaultApplication;
 
-struct ModalEntry {
-  TForm* form = nullptr;
-  const MessageBoxInfo* box = nullptr;
-  int answer = 0;
-};
-
-struct TApplication::Impl {
-  TApplication* previous = nullptr;
-  std::thread::id mainThread;
-  std::atomic<bool> terminated{false};
-  std::atomic<int> loopDepth{0};
-  std::vector<TTimer*> timers;
-  std::vector<TForm*> forms;  // z-order: the topmost last
-  std::vector<ModalEntry*> modal;
-  uint64_t now = 0;  // the application clock
-  uint64_t lastReal = RealMs();
-  uint64_t lastAction = 0;
-};
-
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {
   impl_->mainThread = std::this_thread::get_id();
+  impl_->wait = internal::MakeInputWait();
   impl_->previous = Application;
   Application = this;
 }
@@ -125,7 +111,7 @@ bool TApplication::Terminated() const {
 
 void TApplication::Terminate() {
   impl_->terminated = true;
-  internal::Queue().Signal();
+  Wake();
 }
 
 void TApplication::Post(std::function<void()> call) {
@@ -136,6 +122,16 @@ void TApplication::Wake() {
   internal::Queue().Signal();
 }
 
+namespace internal {
+std::optional<uint64_t> NextTimerDue(const TApplication::Impl& impl) {
+  std::optional<uint64_t> next;
+  for (TTimer* t : impl.timers) {
+    if (t->Enabled() && t->Interval() > 0 && (!next || t->DueAt() < *next)) next = t->DueAt();
+  }
+  return next;
+}
+}  // namespace internal
+
 bool TApplication::VirtualClock() const {
   return CurrentAgent().UsesVirtualClock();
 }
@@ -144,14 +140,14 @@ uint64_t TApplication::Now() const {
   return impl_->now;
 }
 
-namespace {
-// Real time moves the clock only when no virtual clock is in use.
+namespace internal {
 void FollowRealTime(TApplication::Impl& impl, bool virtualClock) {
   uint64_t real = RealMs();
   if (!virtualClock && real > impl.lastReal) impl.now += real - impl.lastReal;
   impl.lastReal = real;
 }
-}  // namespace
+}  // namespace internal
+using internal::FollowRealTime;
 
 void TApplication::AddTimer(TTimer* timer) {
   impl_->timers.push_back(timer);
@@ -280,14 +276,6 @@ struct DepthGuard {
   explicit DepthGuard(std::atomic<int>& d) : depth(d) { ++depth; }
   ~DepthGuard() { --depth; }
 };
-
-std::optional<uint64_t> NextDue(const std::vector<TTimer*>& timers) {
-  std::optional<uint64_t> next;
-  for (TTimer* t : timers) {
-    if (t->Enabled() && t->Interval() > 0 && (!next || t->DueAt() < *next)) next = t->DueAt();
-  }
-  return next;
-}
 }  // namespace
 
 void TApplication::Loop(const std::function<bool()>& done, bool forInput) {
@@ -308,58 +296,7 @@ void TApplication::Loop(const std::function<bool()>& done, bool forInput) {
 }
 
 void TApplication::Idle() {
-  UserAgent& agent = CurrentAgent();
-  Screen screen = CurrentScreen();
-  bool acted = false;
-  if (screen.Box) {
-    // A code of 0 or below is no answer (the box would never close).
-    if (auto answer = agent.AnswerBox(*screen.Box); answer && *answer > 0) {
-      impl_->modal.back()->answer = *answer;
-      acted = true;
-    }
-  } else {
-    try {
-      acted = agent.Act(screen);
-    } catch (const EAgentStop&) {
-      throw;
-    } catch (...) {
-      acted = true;  // the input happened; its handler failed
-      HandleException(this);
-    }
-  }
-  bool virtualClock = agent.UsesVirtualClock();
-  FollowRealTime(*impl_, virtualClock);
-  if (acted) {
-    impl_->lastAction = impl_->now;
-    return;
-  }
-  bool threads = TThread::RunningCount() > 0;
-  uint64_t patience = threads ? agent.PatienceWithThreadsMs() : agent.PatienceMs();
-  uint64_t idleFor = impl_->now - impl_->lastAction;
-  auto stuck = [&] {
-    std::string message = agent.Stuck(screen);
-    if (screen.Box) internal::RecordBox(*screen.Box, 0);
-    StopRun(message);
-  };
-  if (patience && idleFor >= patience) stuck();
-  std::optional<uint64_t> next = NextDue(impl_->timers);
-  if (virtualClock && !threads) {
-    // Nothing else can happen before the next timer: the clock jumps there.
-    if (!next && internal::Queue().Size() == 0) stuck();
-    if (next) {
-      uint64_t limit = patience ? impl_->lastAction + patience : *next;
-      impl_->now = std::max(impl_->now, std::min(*next, limit));
-    }
-    return;
-  }
-  uint64_t waitMs = 100;
-  if (next) waitMs = std::min<uint64_t>(waitMs, *next > impl_->now ? *next - impl_->now : 0);
-  uint64_t seen = internal::Queue().Signals();
-  uint64_t before = RealMs();
-  internal::Queue().WaitFor(seen, std::chrono::milliseconds(waitMs));
-  if (virtualClock) impl_->now += RealMs() - before;
-  impl_->lastReal = RealMs();
-  if (!virtualClock) FollowRealTime(*impl_, false);
+  impl_->wait->WaitForInput(*this);
 }
 
 void TApplication::Run() {

@@ -280,6 +280,62 @@ void TTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
   TWinControl::MouseDown(button, shift, x, y);
 }
 
+TDescription TTreeView::Describe() {
+  TDescription d = Described(TRole::TreeView);
+  d.Marks = TItemMarks::Tree;
+  d.Actions |= acTick | acClickItem;
+  for (TTreeNode* n = Items.GetFirstNode(); n; n = n->GetNext()) {
+    TItemDescription item;
+    item.Text = n->Text;
+    item.Level = n->Level();
+    item.Current = n->Selected();
+    for (TTreeNode* p = n->Parent(); p; p = p->Parent()) item.Shown = item.Shown && p->Expanded;
+    if (item.Shown) {
+      try {
+        item.Picture = ShownImageIndex(n);
+      } catch (...) {
+        item.Picture = -1;  // a failing image handler shows no picture
+      }
+    }
+    d.Items.push_back(std::move(item));
+  }
+  return d;
+}
+
+bool TTreeView::CheckAction(TAction& action, std::string& why) {
+  if (action.Kind != acTick && action.Kind != acClickItem)
+    return TWinControl::CheckAction(action, why);
+  TTreeNode* node = Items.Item(action.Item);
+  // The user scrolls a long tree (and opens the item's parents) to reach the item.
+  if (node) MakeVisible(node);
+  const bool tick = action.Kind == acTick;
+  if (node && (tick ? IconPoint(node, action.X, action.Y) : LabelPoint(node, action.X, action.Y)))
+    return true;
+  why = "the tree " + Name + " shows no item \"" + action.Text + "\"" +
+        (node && tick ? " with a picture" : "");
+  return false;
+}
+
+void TTreeView::Act(const TAction& action) {
+  if (action.Kind == acTick || action.Kind == acClickItem) {
+    const TMouseButton button = action.Kind == acTick ? action.Button : mbLeft;
+    MouseDown(button, button == mbLeft ? ssLeft : ssRight, action.X, action.Y);
+  } else {
+    TWinControl::Act(action);
+  }
+}
+
+TDescription TProgressBar::Describe() {
+  TDescription d = Described(TRole::ProgressBar);
+  const int span = std::max(1, max_ - min_);
+  const int filled = (position_ - min_) * 20 / span;
+  d.Summary = "[" + std::string(filled, '#') + std::string(20 - filled, '.') + "] " +
+              std::to_string(position_) + " of " + std::to_string(min_) + ".." +
+              std::to_string(max_);
+  d.Value = std::to_string(position_);
+  return d;
+}
+
 void TProgressBar::SetRange(int min, int max) {
   min_ = min;
   max_ = std::max(min, max);

@@ -167,6 +167,15 @@ class TTreeView : public TWinControl {
   TTVExpandedEvent OnExpanded;
   TTVExpandedEvent OnCollapsed;
 
+  // Every item in tree order; the pictures of the items in view as a repaint shows them.
+  TDescription Describe() override;
+
+ protected:
+  // acTick and acClickItem: the item is scrolled into view and the point of its picture or
+  // text found.
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
+
  private:
   friend class TTreeNodes;
   void NodeGoing(TTreeNode* node);
@@ -193,6 +202,7 @@ class TProgressBar : public TWinControl {
   bool Smooth = false;
   void StepIt();  // Position + Step, wrapping to Min past Max as the common control does
   void StepBy(int delta);
+  TDescription Describe() override;
 
  private:
   int min_ = 0;

@@ -68,12 +68,12 @@ class TerminalLines {
   bool eof_ = false;
 };
 
-// One numbered choice on screen.
+// One numbered choice on screen: an action on a control.
 struct Choice {
   std::string text;  // as shown (UTF-8)
-  std::function<void()> act;
+  TControl* control = nullptr;
+  TAction action;
   bool asksText = false;  // an edit: the next line is its text
-  std::function<void(const std::string&)> type;
 };
 
 void Out(const std::string& text) {
@@ -130,10 +130,13 @@ class ConsoleAgent : public UserAgent {
     if (pendingEdit_) {
       auto line = NextLine();
       if (!line) return false;
-      auto type = std::move(pendingEdit_);
-      pendingEdit_ = nullptr;
+      Choice edit = std::move(*pendingEdit_);
+      pendingEdit_.reset();
       shownStructure_.clear();
-      type(plat::Utf8ToCp1251(*line));
+      // The edit is typed into only while it is still on screen and takes input.
+      if (!StillShown(screen, edit.control)) return true;
+      edit.action.Text = plat::Utf8ToCp1251(*line);
+      Perform(edit);
       return true;
     }
     auto line = NextLine();
@@ -158,10 +161,10 @@ class ConsoleAgent : public UserAgent {
     Choice& choice = choices[number - 1];
     if (choice.asksText) {
       Out("new text: ");
-      pendingEdit_ = choice.type;
+      pendingEdit_ = std::make_unique<Choice>(choice);
       return true;
     }
-    choice.act();
+    if (choice.action.Kind != acType) Perform(choice);
     return true;
   }
 
@@ -178,6 +181,23 @@ class ConsoleAgent : public UserAgent {
     auto line = lines_.Next(eof);
     if (eof) StopRun(Stuck(Screen{}));
     return line;
+  }
+
+  // Carries out a choice; a tree item without a picture is pressed on its text.
+  static void Perform(const Choice& choice) {
+    std::string why;
+    if (choice.control->DoAction(choice.action, why) || choice.action.Kind != acTick) return;
+    TAction onText = choice.action;
+    onText.Kind = acClickItem;
+    choice.control->DoAction(onText, why);
+  }
+
+  static bool StillShown(const Screen& screen, TControl* control) {
+    bool found = false;
+    for (TForm* form : screen.InputForms()) {
+      ForEachShown(*form, [&](TControl& c, int) { found = found || &c == control; });
+    }
+    return found && control->TakesInput();
   }
 
   static std::string Structure(const std::vector<Choice>& choices) {
@@ -200,90 +220,65 @@ class ConsoleAgent : public UserAgent {
       text +=
           "==== " + ForPeople(form->Caption(), true) + (takesInput ? "" : "  (inactive)") + "\n";
       ForEachShown(*form, [&](TControl& c, int depth) {
-        std::string indent(2 * depth, ' ');
-        bool live = takesInput && c.TakesInput();
-        auto add = [&](const std::string& shown, std::function<void()> act) {
+        const std::string indent(2 * depth, ' ');
+        const bool live = takesInput && c.TakesInput();
+        const TDescription d = c.Describe();
+        auto add = [&](const std::string& shown, TAction action) {
           if (!live) {
             text += indent + "    " + shown + "\n";
             return;
           }
-          choices.push_back(Choice{shown, std::move(act), false, nullptr});
+          choices.push_back(Choice{shown, &c, std::move(action)});
           text += indent + "[" + std::to_string(choices.size()) + "] " + shown + "\n";
         };
-        auto focusThen = [&c](std::function<void()> then) {
-          return [&c, then] {
-            auto* w = dynamic_cast<TWinControl*>(&c);
-            if (w && w->CanFocus()) {
-              w->SetFocus();
-              if (!w->Focused()) return;
-            }
-            then();
-          };
+        auto item = [](TActions kind, int index, const std::string& itemText) {
+          TAction action;
+          action.Kind = kind;
+          action.Item = index;
+          action.Text = itemText;
+          return action;
         };
-        if (auto* b = dynamic_cast<TButton*>(&c)) {
-          add("button " + ForPeople(b->Caption(), true) + (b->Default ? " (Enter)" : ""),
-              focusThen([b] { b->Click(); }));
-        } else if (auto* e = dynamic_cast<TEdit*>(&c)) {
-          add("edit: " + ForPeople(e->Text(), true), nullptr);
-          if (live && !e->ReadOnly) {
-            choices.back().asksText = true;
-            choices.back().type = [e](const std::string& t) {
-              if (e->CanFocus()) e->SetFocus();
-              if (e->Focused()) e->SetText(t);
-            };
-          }
-        } else if (auto* k = dynamic_cast<TCheckBox*>(&c)) {
-          add(std::string(k->Checked() ? "[x] " : "[ ] ") + ForPeople(k->Caption(), true),
-              focusThen([k] { k->Click(); }));
-        } else if (auto* r = dynamic_cast<TRadioGroup*>(&c)) {
-          text += indent + ForPeople(r->Caption(), true) + "\n";
-          for (int i = 0; i < r->Items.Count(); ++i) {
-            add(std::string(i == r->ItemIndex() ? "(o) " : "( ) ") + ForPeople(r->Items[i], true),
-                focusThen([r, i] { r->SetItemIndex(i); }));
-          }
-        } else if (auto* l = dynamic_cast<TListBox*>(&c)) {
-          for (int i = 0; i < l->Items.Count(); ++i) {
-            add(std::string(i == l->ItemIndex() ? "> " : "  ") + ForPeople(l->Items[i], true),
-                focusThen([l, i] { l->ChooseItem(i); }));
-          }
-        } else if (auto* t = dynamic_cast<TTreeView*>(&c)) {
-          for (TTreeNode* n = t->Items.GetFirstNode(); n; n = n->GetNext()) {
-            bool shown = true;
-            for (TTreeNode* p = n->Parent(); p; p = p->Parent()) shown = shown && p->Expanded;
-            if (!shown) continue;
-            int picture = -1;
-            try {
-              picture = t->ShownImageIndex(n);
-            } catch (...) {
+        if (d.Marks != TItemMarks::None) {
+          // Items: a radio group's heading, then each item to choose or (tree items) to press
+          // on its picture.
+          if (d.Marks == TItemMarks::Radio) text += indent + ForPeople(d.Caption, true) + "\n";
+          for (size_t i = 0; i < d.Items.size(); ++i) {
+            const TItemDescription& it = d.Items[i];
+            const int index = static_cast<int>(i);
+            switch (d.Marks) {
+              case TItemMarks::Radio:
+                add(std::string(it.Current ? "(o) " : "( ) ") + ForPeople(it.Text, true),
+                    item(acChoose, index, it.Text));
+                break;
+              case TItemMarks::List:
+                add(std::string(it.Current ? "> " : "  ") + ForPeople(it.Text, true),
+                    item(acChoose, index, it.Text));
+                break;
+              default:
+                if (!it.Shown) break;
+                // The person scrolls the tree to the item, then presses its picture (its text
+                // when it has none).
+                add(std::string(2 * it.Level, ' ') + PictureText(it.Picture) + " " +
+                        ForPeople(it.Text, true),
+                    item(acTick, index, it.Text));
+                break;
             }
-            // The person scrolls the tree to the item, then presses its picture (its text when
-            // it has none).
-            add(std::string(2 * n->Level(), ' ') + PictureText(picture) + " " +
-                    ForPeople(n->Text, true),
-                focusThen([t, n] {
-                  t->MakeVisible(n);
-                  int x = 0;
-                  int y = 0;
-                  if (t->IconPoint(n, x, y) || t->LabelPoint(n, x, y))
-                    t->MouseDown(mbLeft, ssLeft, x, y);
-                }));
           }
-        } else if (auto* d = dynamic_cast<TDriveComboBox*>(&c)) {
-          for (int i = 0; i < d->Items.Count(); ++i) {
-            char letter = d->Items[i].empty() ? 0 : d->Items[i][0];
-            add(std::string(letter == d->Drive() ? "> " : "  ") + ForPeople(d->Items[i], true),
-                focusThen([d, letter] { d->SetDrive(letter); }));
-          }
-        } else if (auto* f = dynamic_cast<TDirectoryListBox*>(&c)) {
-          for (int i = 0; i < f->Items.Count(); ++i) {
-            add(std::string(i == f->ItemIndex() ? "> " : "  ") + ForPeople(f->Items[i], true),
-                focusThen([f, i] { f->OpenItem(i); }));
-          }
-        } else if (auto* m = dynamic_cast<TMemo*>(&c)) {
+        } else if (d.Role == TRole::Button) {
+          add("button " + ForPeople(c.Caption(), true) + (d.IsDefault ? " (Enter)" : ""),
+              TAction{});
+        } else if (d.Role == TRole::Edit) {
+          TAction type;
+          type.Kind = acType;
+          add("edit: " + ForPeople(d.Value, true), type);
+          if (live) choices.back().asksText = (d.Actions & acType) != 0;
+        } else if (d.Role == TRole::CheckBox) {
+          add(std::string(d.Checked ? "[x] " : "[ ] ") + ForPeople(c.Caption(), true), TAction{});
+        } else if (d.Role == TRole::Memo) {
           // All of a memo: a person reads a licence by scrolling the terminal.
           text += indent + "memo" + (c.Name.empty() ? "" : " " + c.Name) + ":\n";
-          for (int i = 0; i < m->Lines.Count(); ++i)
-            text += indent + "    " + ForPeople(m->Lines[i], true) + "\n";
+          for (const std::string& line : d.Lines)
+            text += indent + "    " + ForPeople(line, true) + "\n";
         } else {
           std::string line = DescribeControl(c, true);
           if (line.empty()) return;
@@ -316,7 +311,7 @@ class ConsoleAgent : public UserAgent {
   std::string shownPicture_;
   std::string shownStructure_;
   std::chrono::steady_clock::time_point shownAt_{};
-  std::function<void(const std::string&)> pendingEdit_;
+  std::unique_ptr<Choice> pendingEdit_;
 };
 
 }  // namespace

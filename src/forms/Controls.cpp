@@ -71,10 +71,86 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }
 
+TDescription TControl::Described(TRole role) const {
+  TDescription d;
+  d.Role = role;
+  d.Value = Text();
+  return d;
+}
+
+TDescription TControl::Describe() {
+  return Described(TRole::None);
+}
+
+bool TControl::CheckAction(TAction& action, std::string& why) {
+  if (action.Kind == acPress) return true;
+  why = "the control " + Name + " does not take that action";
+  return false;
+}
+
+void TControl::Act(const TAction& action) {
+  if (action.Kind == acPress) Click();
+}
+
+bool TControl::DoAction(const TAction& action, std::string& why) {
+  TAction checked = action;
+  if (!CheckAction(checked, why)) return false;
+  if (checked.Focus && !TakeFocus()) return true;
+  if (peer_ && peer_->Act(checked)) return true;
+  Act(checked);
+  return true;
+}
+
+namespace {
+struct RoleNames {
+  TRole role;
+  const char* word;
+  const char* noun;
+};
+constexpr RoleNames kRoleNames[] = {
+    {TRole::None, "", "control"},
+    {TRole::Label, "label", "label"},
+    {TRole::Button, "button", "button"},
+    {TRole::Edit, "edit", "edit"},
+    {TRole::Memo, "memo", "memo"},
+    {TRole::CheckBox, "check", "check box"},
+    {TRole::RadioGroup, "radio", "radio group"},
+    {TRole::ListBox, "list", "list"},
+    {TRole::TreeView, "tree", "tree"},
+    {TRole::ProgressBar, "progress", "progress bar"},
+    {TRole::DriveList, "drives", "drive list"},
+    {TRole::FolderList, "folders", "folder list"},
+    {TRole::GroupBox, "group", "group box"},
+    {TRole::Notebook, "notebook", "notebook"},
+    {TRole::Image, "image", "image"},
+    {TRole::Form, "form", "form"},
+};
+}  // namespace
+
+const char* RoleWord(TRole role) {
+  for (const RoleNames& r : kRoleNames) {
+    if (r.role == role) return r.word;
+  }
+  return "";
+}
+
+const char* RoleNoun(TRole role) {
+  for (const RoleNames& r : kRoleNames) {
+    if (r.role == role) return r.noun;
+  }
+  return "control";
+}
+
 TWinControl::~TWinControl() {
   // Children that outlive their parent (owned elsewhere) lose it.
   auto children = controls_;
   for (TControl* child : children) child->SetParent(nullptr);
+}
+
+bool TWinControl::TakeFocus() {
+  if (!CanFocus()) return true;
+  SetFocus();
+  return Focused();
 }
 
 void TWinControl::SetFocus() {
@@ -85,6 +161,7 @@ void TWinControl::SetFocus() {
   if (!form || form->ActiveControl == this) return;
   TWinControl* previous = form->ActiveControl;
   form->ActiveControl = this;
+  if (Peer()) Peer()->Focused();
   if (previous && previous->OnExit) previous->OnExit(previous);
   // An exit handler may have moved the focus elsewhere (back to itself, say).
   if (form->ActiveControl != this) return;

@@ -3,11 +3,14 @@
 // shows it), a position, a caption or text, and visibility and enabled flags. Nothing is drawn:
 // the user agent reads the controls and acts on them through the same calls a program uses.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "forms/Accessible.h"
 #include "forms/Classes.h"
+#include "forms/Native.h"
 
 namespace forms {
 
@@ -86,7 +89,30 @@ class TControl : public TComponent {
   virtual void Click();
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
+  // What the control shows and what a user can do with it (Accessible.h).
+  virtual TDescription Describe();
+  // A user's action. False, with the reason, when it cannot apply now: nothing happened then.
+  // With action.Focus the focus moves to the control first; when an exit handler keeps it
+  // elsewhere, the action is lost as on Windows (and counts as done). A control with a native
+  // window acts through the window's messages.
+  bool DoAction(const TAction& action, std::string& why);
+
+  // The native window of the control, when the back end shows one (Native.h).
+  TNativePeer* Peer() const { return peer_.get(); }
+  void SetPeer(std::unique_ptr<TNativePeer> peer) { peer_ = std::move(peer); }
+
+ protected:
+  // Whether the action can apply now; it may fill in what acting needs (a point).
+  virtual bool CheckAction(TAction& action, std::string& why);
+  // The action as the control's own input (no native window).
+  virtual void Act(const TAction& action);
+  // Moves the focus here for an action; false when it did not stay.
+  virtual bool TakeFocus() { return true; }
+  // The base of a description: the role, the text as the value, the press.
+  TDescription Described(TRole role) const;
+
  private:
+  std::unique_ptr<TNativePeer> peer_;
   TWinControl* parent_ = nullptr;
   std::string caption_;
   bool visible_ = true;
@@ -117,6 +143,7 @@ class TWinControl : public TControl {
 
  protected:
   TWinControl* DefaultParent() override { return this; }
+  bool TakeFocus() override;
 
  private:
   friend class TControl;

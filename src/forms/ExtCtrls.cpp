@@ -5,6 +5,20 @@
 
 namespace forms {
 
+TDescription TImage::Describe() {
+  TDescription d = Described(TRole::Image);
+  d.Summary = std::to_string(Picture.Width()) + "x" + std::to_string(Picture.Height());
+  d.Value = d.Summary;
+  return d;
+}
+
+TDescription TNotebook::Describe() {
+  TDescription d = Described(TRole::Notebook);
+  d.Value = ActivePage();
+  d.Summary = "page " + d.Value;
+  return d;
+}
+
 TPage* TNotebook::AddPage(std::string name) {
   TComponent* owner = Owner() ? Owner() : this;
   TPage* page = owner->Make<TPage>(std::move(name), this);

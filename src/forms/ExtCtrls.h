@@ -18,6 +18,7 @@ class TImage : public TControl {
   bool Stretch = false;
   bool Center = false;
   bool AutoSize = false;
+  TDescription Describe() override;
 };
 
 // One page of a notebook; controls on the page have it as their parent.
@@ -45,6 +46,7 @@ class TNotebook : public TWinControl {
   // Raises EInvalidOperation for a name that no page has.
   void SetActivePage(std::string_view name);
   TNotifyEvent OnPageChanged;
+  TDescription Describe() override;
 
  private:
   std::vector<TPage*> pages_;

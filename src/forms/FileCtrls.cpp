@@ -159,4 +159,59 @@ void TDirectoryListBox::Update() {
   Fill();
 }
 
+TDescription TDriveComboBox::Describe() {
+  TDescription d = Described(TRole::DriveList);
+  d.Summary = "\"" + Text() + "\"";
+  d.Marks = TItemMarks::List;
+  d.Actions |= acChoose;
+  for (int i = 0; i < Items.Count(); ++i) {
+    TItemDescription item;
+    item.Text = Items[i];
+    item.Current = !Items[i].empty() && Items[i][0] == drive_;
+    d.Items.push_back(std::move(item));
+  }
+  return d;
+}
+
+bool TDriveComboBox::CheckAction(TAction& action, std::string& why) {
+  return action.Kind == acChoose || TWinControl::CheckAction(action, why);
+}
+
+void TDriveComboBox::Act(const TAction& action) {
+  if (action.Kind == acChoose) {
+    SetDrive(action.Text.empty() ? 0 : action.Text[0]);
+  } else {
+    TWinControl::Act(action);
+  }
+}
+
+TDescription TDirectoryListBox::Describe() {
+  TDescription d = Described(TRole::FolderList);
+  d.Summary = "\"" + directory_ + "\"";
+  d.Value = directory_;
+  d.Marks = TItemMarks::List;
+  d.Actions |= acChoose;
+  for (int i = 0; i < Items.Count(); ++i) {
+    TItemDescription item;
+    item.Text = Items[i];
+    item.Current = i == itemIndex_;
+    d.Items.push_back(std::move(item));
+  }
+  return d;
+}
+
+bool TDirectoryListBox::CheckAction(TAction& action, std::string& why) {
+  return action.Kind == acChoose || TWinControl::CheckAction(action, why);
+}
+
+void TDirectoryListBox::Act(const TAction& action) {
+  if (action.Kind != acChoose) {
+    TWinControl::Act(action);
+  } else if (action.Item >= 0 && action.Item < Items.Count()) {
+    OpenItem(action.Item);
+  } else {
+    SetDirectory(action.Text);
+  }
+}
+
 }  // namespace forms

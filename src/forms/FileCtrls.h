@@ -27,6 +27,12 @@ class TDriveComboBox : public TWinControl {
   void UpdateDrives();                // reads the drive table again
   TDirectoryListBox* DirList = nullptr;
   TNotifyEvent OnChange;
+  TDescription Describe() override;
+
+ protected:
+  // acChoose: the drive by its letter, the first character of the text.
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
 
  private:
   char drive_ = 0;
@@ -57,6 +63,12 @@ class TDirectoryListBox : public TWinControl {
   void OpenItem(int index);
   void Update();  // reads the folders again
   TNotifyEvent OnChange;
+  TDescription Describe() override;
+
+ protected:
+  // acChoose: a row, or a full path given as the text when no row is named.
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
 
  private:
   void Fill();

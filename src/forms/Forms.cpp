@@ -108,20 +108,44 @@ TButton* FindButton(TWinControl& parent, bool wantDefault) {
   }
   return nullptr;
 }
-}  // namespace
 
-bool TForm::PressDefault() {
-  TButton* b = FindButton(*this, true);
+// A key of the form presses the button where the focus is not moved.
+bool PressKeyButton(TButton* b) {
   if (!b) return false;
-  b->Click();
+  TAction press;
+  press.Focus = false;
+  std::string why;
+  b->DoAction(press, why);
   return true;
 }
 
+}  // namespace
+
+bool TForm::PressDefault() {
+  return PressKeyButton(FindButton(*this, true));
+}
+
 bool TForm::PressCancel() {
-  TButton* b = FindButton(*this, false);
-  if (!b) return false;
-  b->Click();
-  return true;
+  return PressKeyButton(FindButton(*this, false));
+}
+
+TDescription TForm::Describe() {
+  TDescription d = Described(TRole::Form);
+  d.Summary = "\"" + Caption() + "\"";
+  d.Actions |= acClose;
+  return d;
+}
+
+bool TForm::CheckAction(TAction& action, std::string& why) {
+  return action.Kind == acClose || TWinControl::CheckAction(action, why);
+}
+
+void TForm::Act(const TAction& action) {
+  if (action.Kind == acClose) {
+    Close();
+  } else {
+    TWinControl::Act(action);
+  }
 }
 
 }  // namespace forms

@@ -87,6 +87,13 @@ class TForm : public TWinControl {
   bool PressDefault();
   bool PressCancel();
 
+  TDescription Describe() override;
+
+ protected:
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
+  bool TakeFocus() override { return true; }  // a form's actions leave the focus where it is
+
  private:
   int modalResult_ = mrNone;
   int modalLevel_ = 0;

@@ -41,102 +41,55 @@ std::string ForPeople(const std::string& ansi, bool utf8) {
 
 namespace {
 
-std::string Quoted(const std::string& ansi, bool utf8) {
-  return "\"" + ForPeople(ansi, utf8) + "\"";
-}
-
-std::string Flags(const TControl& c) {
+std::string Flags(const TControl& c, const TDescription& d) {
   std::string flags;
   if (!c.Enabled()) flags += " (disabled)";
-  if (auto* b = dynamic_cast<const TButton*>(&c); b && b->Default) flags += " (default)";
+  if (d.IsDefault) flags += " (default)";
   return flags;
 }
 
-std::string TreePicture(TTreeView& tree, TTreeNode* node) {
-  int index = -1;
-  try {
-    index = tree.ShownImageIndex(node);
-  } catch (...) {
+// The rows of a description: memo lines (the first eight), then the items by their marks.
+std::string Rows(const TDescription& d, bool utf8) {
+  std::string text;
+  const size_t kMemoRows = 8;
+  for (size_t i = 0; i < d.Lines.size() && i < kMemoRows; ++i)
+    text += "\n    " + ForPeople(d.Lines[i], utf8);
+  if (d.Lines.size() > kMemoRows)
+    text += "\n    ... (" + std::to_string(d.Lines.size()) + " lines)";
+  for (const TItemDescription& item : d.Items) {
+    switch (d.Marks) {
+      case TItemMarks::Radio:
+        text +=
+            std::string("\n    ") + (item.Current ? "(o) " : "( ) ") + ForPeople(item.Text, utf8);
+        break;
+      case TItemMarks::List:
+        text += std::string("\n    ") + (item.Current ? "> " : "  ") + ForPeople(item.Text, utf8);
+        break;
+      case TItemMarks::Tree:
+        if (!item.Shown) break;
+        text += "\n    " + std::string(2 * item.Level, ' ') + "<" + std::to_string(item.Picture) +
+                "> " + ForPeople(item.Text, utf8) + (item.Current ? "  <- current" : "");
+        break;
+      case TItemMarks::None:
+        break;
+    }
   }
-  return "<" + std::to_string(index) + ">";
+  return text;
 }
 
 }  // namespace
 
 std::string DescribeControl(TControl& c, bool utf8) {
-  std::string name = c.Name.empty() ? std::string() : " " + c.Name;
-  if (auto* b = dynamic_cast<TButton*>(&c)) {
-    return "button" + name + " " + "[" + ForPeople(b->Caption(), utf8) + "]" + Flags(c);
-  }
-  if (auto* l = dynamic_cast<TLabel*>(&c)) {
-    return "label" + name + " " + Quoted(l->Caption(), utf8) + Flags(c);
-  }
-  if (auto* e = dynamic_cast<TEdit*>(&c))
-    return "edit" + name + " " + Quoted(e->Text(), utf8) + Flags(c);
-  if (auto* m = dynamic_cast<TMemo*>(&c)) {
-    std::string text = "memo" + name + Flags(c) + ":";
-    for (int i = 0; i < m->Lines.Count() && i < 8; ++i)
-      text += "\n    " + ForPeople(m->Lines[i], utf8);
-    if (m->Lines.Count() > 8) text += "\n    ... (" + std::to_string(m->Lines.Count()) + " lines)";
-    return text;
-  }
-  if (auto* k = dynamic_cast<TCheckBox*>(&c)) {
-    return "check" + name + " " + (k->Checked() ? "[x] " : "[ ] ") + Quoted(k->Caption(), utf8) +
-           Flags(c);
-  }
-  if (auto* r = dynamic_cast<TRadioGroup*>(&c)) {
-    std::string text = "radio" + name + " " + Quoted(r->Caption(), utf8) + Flags(c) + ":";
-    for (int i = 0; i < r->Items.Count(); ++i) {
-      text += std::string("\n    ") + (i == r->ItemIndex() ? "(o) " : "( ) ") +
-              ForPeople(r->Items[i], utf8);
-    }
-    return text;
-  }
-  if (auto* l = dynamic_cast<TListBox*>(&c)) {
-    std::string text = "list" + name + Flags(c) + ":";
-    for (int i = 0; i < l->Items.Count(); ++i) {
-      text += std::string("\n    ") + (i == l->ItemIndex() ? "> " : "  ") +
-              ForPeople(l->Items[i], utf8);
-    }
-    return text;
-  }
-  if (auto* t = dynamic_cast<TTreeView*>(&c)) {
-    std::string text = "tree" + name + Flags(c) + ":";
-    for (TTreeNode* n = t->Items.GetFirstNode(); n; n = n->GetNext()) {
-      bool shown = true;
-      for (TTreeNode* p = n->Parent(); p; p = p->Parent()) shown = shown && p->Expanded;
-      if (!shown) continue;
-      text += "\n    " + std::string(2 * n->Level(), ' ') + TreePicture(*t, n) + " " +
-              ForPeople(n->Text, utf8) + (n->Selected() ? "  <- current" : "");
-    }
-    return text;
-  }
-  if (auto* p = dynamic_cast<TProgressBar*>(&c)) {
-    int span = std::max(1, p->Max() - p->Min());
-    int filled = (p->Position() - p->Min()) * 20 / span;
-    return "progress" + name + " " + "[" + std::string(filled, '#') +
-           std::string(20 - filled, '.') + "] " + std::to_string(p->Position()) + " of " +
-           std::to_string(p->Min()) + ".." + std::to_string(p->Max());
-  }
-  if (auto* d = dynamic_cast<TDriveComboBox*>(&c)) {
-    return "drives" + name + " " + Quoted(d->Text(), utf8) + Flags(c);
-  }
-  if (auto* d = dynamic_cast<TDirectoryListBox*>(&c)) {
-    std::string text = "folders" + name + " " + Quoted(d->Directory(), utf8) + Flags(c) + ":";
-    for (int i = 0; i < d->Items.Count(); ++i) {
-      text += std::string("\n    ") + (i == d->ItemIndex() ? "> " : "  ") +
-              ForPeople(d->Items[i], utf8);
-    }
-    return text;
-  }
-  if (auto* g = dynamic_cast<TGroupBox*>(&c))
-    return "group" + name + " " + Quoted(g->Caption(), utf8);
-  if (auto* n = dynamic_cast<TNotebook*>(&c)) return "notebook" + name + " page " + n->ActivePage();
-  if (auto* i = dynamic_cast<TImage*>(&c)) {
-    return "image" + name + " " + std::to_string(i->Picture.Width()) + "x" +
-           std::to_string(i->Picture.Height());
-  }
-  return "";  // panels, pages, bevels: only their contents show
+  const TDescription d = c.Describe();
+  if (d.Role == TRole::None) return "";  // panels, pages, bevels: only their contents show
+  std::string text = RoleWord(d.Role);
+  if (!c.Name.empty()) text += " " + c.Name;
+  if (!d.Summary.empty()) text += " " + ForPeople(d.Summary, utf8);
+  text += Flags(c, d);
+  // Controls that list things (memos, items) show them on lines of their own.
+  const bool listing = d.Role == TRole::Memo || d.Marks != TItemMarks::None;
+  if (listing) text += ":" + Rows(d, utf8);
+  return text;
 }
 
 }  // namespace internal

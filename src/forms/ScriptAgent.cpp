@@ -4,11 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "forms/ComCtrls.h"
-#include "forms/ExtCtrls.h"
-#include "forms/FileCtrls.h"
 #include "forms/Forms.h"
-#include "forms/StdCtrls.h"
+#include "forms/StringList.h"
 #include "forms/internal/Agents.h"
 #include "forms/internal/Walk.h"
 #include "platform/Exceptions.h"
@@ -119,60 +116,18 @@ TControl* FindControl(const std::vector<TForm*>& forms, std::string_view name) {
   return byCaption;
 }
 
-// The text a control shows, as an expectation reads it.
-std::string ShownText(TControl& c) {
-  if (auto* r = dynamic_cast<TRadioGroup*>(&c)) {
-    return r->ItemIndex() >= 0 ? r->Items[r->ItemIndex()] : std::string();
-  }
-  if (auto* l = dynamic_cast<TListBox*>(&c)) {
-    return l->ItemIndex() >= 0 ? l->Items[l->ItemIndex()] : std::string();
-  }
-  if (auto* p = dynamic_cast<TProgressBar*>(&c)) return std::to_string(p->Position());
-  if (auto* d = dynamic_cast<TDirectoryListBox*>(&c)) return d->Directory();
-  if (auto* n = dynamic_cast<TNotebook*>(&c)) return n->ActivePage();
-  if (auto* i = dynamic_cast<TImage*>(&c))
-    return std::to_string(i->Picture.Width()) + "x" + std::to_string(i->Picture.Height());
-  return c.Text();
-}
-
-TTreeNode* FindItem(TTreeView& tree, std::string_view item) {
+// An item of a description by its text (accelerators, blanks and case ignored) or as "#N", its
+// index from 0; -1 when there is none.
+int FindItem(const TDescription& d, std::string_view item) {
+  const int count = static_cast<int>(d.Items.size());
   if (item.size() > 1 && item[0] == '#') {
     int32_t index = 0;
-    if (plat::TryStrToInt(item.substr(1), index)) return tree.Items.Item(index);
+    if (plat::TryStrToInt(item.substr(1), index) && index >= 0 && index < count) return index;
   }
-  for (TTreeNode* n = tree.Items.GetFirstNode(); n; n = n->GetNext()) {
-    if (SameCaption(n->Text, item)) return n;
-  }
-  return nullptr;
-}
-
-int FindListItem(const TStringList& items, std::string_view item) {
-  if (item.size() > 1 && item[0] == '#') {
-    int32_t index = 0;
-    if (plat::TryStrToInt(item.substr(1), index) && index >= 0 && index < items.Count()) {
-      return index;
-    }
-  }
-  for (int i = 0; i < items.Count(); ++i) {
-    if (SameCaption(items[i], item)) return i;
+  for (int i = 0; i < count; ++i) {
+    if (SameCaption(d.Items[i].Text, item)) return i;
   }
   return -1;
-}
-
-// Moves the focus to a control as a press does; false when the focus did not stay there (an exit
-// handler took it back).
-bool Focus(TControl& c) {
-  auto* w = dynamic_cast<TWinControl*>(&c);
-  if (!w || !w->CanFocus()) return true;
-  w->SetFocus();
-  return w->Focused();
-}
-
-bool NodeShown(const TTreeNode* n) {
-  for (const TTreeNode* p = n->Parent(); p; p = p->Parent()) {
-    if (!p->Expanded) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -354,23 +309,26 @@ ScriptAgent::Outcome ScriptAgent::Apply(const Line& line, const Screen& screen, 
       why = "no form \"" + People(line.args[0]) + "\" takes input";
       return Outcome::NotYet;
     }
+    TAction close;
+    close.Kind = acClose;
     if (verb == "close") {
-      form->Close();
+      form->DoAction(close, why);
       return Outcome::Done;
     }
     TControl* cancel = nullptr;
     internal::ForEachShown(*form, [&](TControl& c, int) {
-      auto* b = dynamic_cast<TButton*>(&c);
-      if (!cancel && b && b->TakesInput() &&
-          (b->Cancel || plat::AsciiSameText(b->Name, "BtnCancel") ||
-           SameCaption(b->Caption(), "Cancel") || SameCaption(b->Caption(), plat::A("Отмена")))) {
-        cancel = b;
+      if (cancel || !c.TakesInput()) return;
+      const TDescription d = c.Describe();
+      if (d.Role == TRole::Button &&
+          (d.IsCancel || plat::AsciiSameText(c.Name, "BtnCancel") ||
+           SameCaption(c.Caption(), "Cancel") || SameCaption(c.Caption(), plat::A("Отмена")))) {
+        cancel = &c;
       }
     });
     if (cancel) {
-      if (Focus(*cancel)) cancel->Click();
+      cancel->DoAction(TAction{}, why);
     } else {
-      form->Close();
+      form->DoAction(close, why);
     }
     return Outcome::Done;
   }
@@ -398,105 +356,52 @@ ScriptAgent::Outcome ScriptAgent::Apply(const Line& line, const Screen& screen, 
     why = "the control " + control->Name + " is disabled";
     return Outcome::NotYet;
   }
+  TAction action;
   if (verb == "press") {
-    if (Focus(*control)) control->Click();
-    return Outcome::Done;
-  }
-  if (verb == "type") {
-    if (auto* e = dynamic_cast<TEdit*>(control)) {
-      if (e->ReadOnly) {
-        why = "the edit " + e->Name + " is read-only";
-        return Outcome::NotYet;
-      }
-      if (Focus(*e)) e->SetText(line.args[1]);
-      return Outcome::Done;
-    }
-    if (auto* m = dynamic_cast<TMemo*>(control); m && !m->ReadOnly) {
-      if (Focus(*m)) m->SetText(line.args[1]);
-      return Outcome::Done;
-    }
-    why = "the control " + control->Name + " takes no typing";
-    return Outcome::NotYet;
-  }
-  if (verb == "check" || verb == "uncheck") {
-    auto* box = dynamic_cast<TCheckBox*>(control);
-    if (!box) {
-      why = "the control " + control->Name + " is no check box";
-      return Outcome::NotYet;
-    }
-    if (Focus(*box) && box->Checked() != (verb == "check")) box->Click();
-    return Outcome::Done;
-  }
-  if (verb == "choose") {
-    const std::string& item = line.args[1];
-    if (auto* r = dynamic_cast<TRadioGroup*>(control)) {
-      int index = FindListItem(r->Items, item);
-      if (index < 0) {
-        why = "the radio group " + r->Name + " has no item \"" + People(item) + "\"";
-        return Outcome::NotYet;
-      }
-      if (Focus(*r)) r->SetItemIndex(index);
-      return Outcome::Done;
-    }
-    if (auto* l = dynamic_cast<TListBox*>(control)) {
-      int index = FindListItem(l->Items, item);
-      if (index < 0) {
-        why = "the list " + l->Name + " has no item \"" + People(item) + "\"";
-        return Outcome::NotYet;
-      }
-      if (Focus(*l)) l->ChooseItem(index);
-      return Outcome::Done;
-    }
-    if (auto* d = dynamic_cast<TDriveComboBox*>(control)) {
-      if (Focus(*d)) d->SetDrive(item.empty() ? 0 : item[0]);
-      return Outcome::Done;
-    }
-    if (auto* d = dynamic_cast<TDirectoryListBox*>(control)) {
-      int index = FindListItem(d->Items, item);
-      if (Focus(*d)) {
-        if (index >= 0) {
-          d->OpenItem(index);
-        } else {
-          d->SetDirectory(item);
-        }
-      }
-      return Outcome::Done;
-    }
-    why = "the control " + control->Name + " has no items to choose";
-    return Outcome::NotYet;
-  }
-  if (verb == "tick" || verb == "click") {
-    auto* tree = dynamic_cast<TTreeView*>(control);
-    if (!tree) {
-      why = "the control " + control->Name + " is no tree view";
-      return Outcome::NotYet;
-    }
-    TTreeNode* node = FindItem(*tree, line.args[1]);
-    int x = 0;
-    int y = 0;
-    // The user scrolls a long tree (and opens the item's parents) to reach the item.
-    if (node) tree->MakeVisible(node);
-    bool placed =
-        node && (verb == "tick" ? tree->IconPoint(node, x, y) : tree->LabelPoint(node, x, y));
-    if (!placed) {
-      why = "the tree " + tree->Name + " shows no item \"" + People(line.args[1]) + "\"" +
-            (node && verb == "tick" ? " with a picture" : "");
-      return Outcome::NotYet;
-    }
-    TMouseButton button = mbLeft;
+    action.Kind = acPress;
+  } else if (verb == "type") {
+    action.Kind = acType;
+    action.Text = line.args[1];
+  } else if (verb == "check" || verb == "uncheck") {
+    action.Kind = acCheck;
+    action.Checked = verb == "check";
+  } else if (verb == "choose") {
+    action.Kind = acChoose;
+  } else if (verb == "tick" || verb == "click") {
+    action.Kind = verb == "tick" ? acTick : acClickItem;
     if (line.args.size() > 2) {
       if (plat::AsciiSameText(line.args[2], "right")) {
-        button = mbRight;
+        action.Button = mbRight;
       } else if (!plat::AsciiSameText(line.args[2], "left")) {
         why = "the button must be left or right";
         return Outcome::NotYet;
       }
     }
-    if (Focus(*tree)) tree->MouseDown(button, button == mbLeft ? ssLeft : ssRight, x, y);
-    return Outcome::Done;
   }
-  why = "unknown action";
-  return Outcome::NotYet;
+  const TDescription d = control->Describe();
+  if (!(d.Actions & action.Kind)) {
+    switch (action.Kind) {
+      case acType:
+        why = "the control " + control->Name + " takes no typing";
+        if (d.Role == TRole::Edit) why = "the edit " + control->Name + " is read-only";
+        break;
+      case acCheck:
+        why = "the control " + control->Name + " is no check box";
+        break;
+      case acChoose:
+        why = "the control " + control->Name + " has no items to choose";
+        break;
+      default:
+        why = "the control " + control->Name + " is no tree view";
+        break;
+    }
+    return Outcome::NotYet;
+  }
+  if (action.Kind & (acChoose | acTick | acClickItem)) {
+    action.Text = line.args[1];
+    action.Item = FindItem(d, line.args[1]);
+  }
+  return control->DoAction(action, why) ? Outcome::Done : Outcome::NotYet;
 }
 
 ScriptAgent::Outcome ScriptAgent::Expect(const Line& line, const Screen& screen, std::string& why) {
@@ -519,9 +424,9 @@ ScriptAgent::Outcome ScriptAgent::Expect(const Line& line, const Screen& screen,
     if (!shown) {
       for (TForm* f : screen.Forms) {
         internal::ForEachShown(*f, [&](TControl& c, int) {
-          if (auto* n = dynamic_cast<TNotebook*>(&c)) {
-            if (plat::AsciiSameText(n->ActivePage(), a[1])) shown = true;
-          }
+          if (shown) return;
+          const TDescription d = c.Describe();
+          if (d.Role == TRole::Notebook && plat::AsciiSameText(d.Value, a[1])) shown = true;
         });
       }
     }
@@ -550,28 +455,22 @@ ScriptAgent::Outcome ScriptAgent::Expect(const Line& line, const Screen& screen,
     why = "no control \"" + People(a[1]) + "\" is shown";
     return Outcome::NotYet;
   }
+  const TDescription d = control->Describe();
   if (what == "ITEM" || what == "NOITEM") {
     need(3);
-    bool has = false;
-    if (auto* tree = dynamic_cast<TTreeView*>(control)) {
-      has = FindItem(*tree, a[2]) != nullptr;
-    } else if (auto* r = dynamic_cast<TRadioGroup*>(control)) {
-      has = FindListItem(r->Items, a[2]) >= 0;
-    } else if (auto* l = dynamic_cast<TListBox*>(control)) {
-      has = FindListItem(l->Items, a[2]) >= 0;
-    } else {
+    if (d.Marks == TItemMarks::None) {
       why = "the control " + control->Name + " has no items";
       return Outcome::NotYet;
     }
+    const bool has = FindItem(d, a[2]) >= 0;
     if (has == (what == "ITEM")) return Outcome::Done;
     why = control->Name + (has ? " has" : " has no") + " item \"" + People(a[2]) + "\"";
     return Outcome::NotYet;
   }
   if (what == "TEXT") {
     need(3);
-    std::string shown = ShownText(*control);
-    if (Contains(shown, a[2])) return Outcome::Done;
-    why = control->Name + " shows \"" + internal::ForPeople(shown, true) + "\"";
+    if (Contains(d.Value, a[2])) return Outcome::Done;
+    why = control->Name + " shows \"" + internal::ForPeople(d.Value, true) + "\"";
     return Outcome::NotYet;
   }
   if (what == "ENABLED" || what == "DISABLED") {
@@ -582,21 +481,20 @@ ScriptAgent::Outcome ScriptAgent::Expect(const Line& line, const Screen& screen,
   }
   if (what == "CHECKED" || what == "UNCHECKED") {
     need(2);
-    auto* box = dynamic_cast<TCheckBox*>(control);
-    if (box && box->Checked() == (what == "CHECKED")) return Outcome::Done;
+    const bool box = d.Role == TRole::CheckBox;
+    if (box && d.Checked == (what == "CHECKED")) return Outcome::Done;
     why = control->Name +
-          (box ? (box->Checked() ? " is checked" : " is not checked") : " is no check box");
+          (box ? (d.Checked ? " is checked" : " is not checked") : " is no check box");
     return Outcome::NotYet;
   }
   if (what == "IMAGE") {
     need(4);
-    auto* tree = dynamic_cast<TTreeView*>(control);
-    TTreeNode* node = tree ? FindItem(*tree, a[2]) : nullptr;
-    if (!node || !NodeShown(node)) {
+    const int index = d.Marks == TItemMarks::Tree ? FindItem(d, a[2]) : -1;
+    if (index < 0 || !d.Items[index].Shown) {
       why = control->Name + " shows no item \"" + People(a[2]) + "\"";
       return Outcome::NotYet;
     }
-    int shown = tree->ShownImageIndex(node);
+    const int shown = d.Items[index].Picture;
     int32_t wanted = -2;
     plat::TryStrToInt(a[3], wanted);
     if (shown == wanted) return Outcome::Done;

@@ -15,6 +15,7 @@ class TLabel : public TControl {
   bool AutoSize = true;
   bool WordWrap = false;
   TAlignment Alignment = taLeftJustify;
+  TDescription Describe() override;
 };
 
 class TButton : public TWinControl {
@@ -26,6 +27,7 @@ class TButton : public TWinControl {
   int ModalResult = 0;   // a press sets the form's modal result to this when not 0
   // The press: OnClick, then the modal result of the form when the button has one.
   void Click() override;
+  TDescription Describe() override;
 };
 
 class TEdit : public TWinControl {
@@ -39,6 +41,11 @@ class TEdit : public TWinControl {
   int SelStart = 0;
   int SelLength = 0;
   TNotifyEvent OnChange;
+  TDescription Describe() override;
+
+ protected:
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
 
  private:
   std::string text_;
@@ -60,6 +67,11 @@ class TMemo : public TWinControl {
   int SelStart = 0;
   int SelLength = 0;
   TNotifyEvent OnChange;
+  TDescription Describe() override;
+
+ protected:
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -73,6 +85,11 @@ class TCheckBox : public TWinControl {
   TCheckBoxState State() const { return state_; }
   void SetState(TCheckBoxState state);
   void Click() override;  // the user's press toggles the check
+  TDescription Describe() override;
+
+ protected:
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
 
  private:
   TCheckBoxState state_ = cbUnchecked;
@@ -82,6 +99,7 @@ class TGroupBox : public TWinControl {
  public:
   explicit TGroupBox(TComponent* owner) : TWinControl(owner) {}
   const char* ClassName() const override { return "TGroupBox"; }
+  TDescription Describe() override;
 };
 
 // A group of radio buttons, one per item; ItemIndex -1 when none is chosen.
@@ -93,6 +111,11 @@ class TRadioGroup : public TWinControl {
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);  // OnClick when the choice changes; out of range: -1
   int Columns = 1;
+  TDescription Describe() override;
+
+ protected:
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
 
  private:
   int itemIndex_ = -1;
@@ -131,6 +154,11 @@ class TListBox : public TWinControl {
   void Clear() { Items.Clear(); }
   // The user's choice of an item: it becomes the current one, then OnClick.
   void ChooseItem(int index);
+  TDescription Describe() override;
+
+ protected:
+  bool CheckAction(TAction& action, std::string& why) override;
+  void Act(const TAction& action) override;
 
  private:
   int itemIndex_ = -1;
