@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""A full install of the demo distribution, once in the simulated machine and once under Wine,
+both walked by the same answer file of the scripted agent, must leave the same results: the
+installed files (names, sizes, contents), "uninst.inf", the registry key of the system (read under
+Wine with Wine's own "reg query") with the system's entries of the machine Path and of the
+uninstall list, the shortcuts of the program group and desktop folder (read with lnkinfo), and
+the setup log, with time stamps masked. What is compared is what either side produced, so steps
+that later changes add are held against each other too.
+
+Run through scripts/wine-run TEMPLATE --host, which gives the fresh prefix (WINEPREFIX) and the
+loader (NIV_WINE).
+
+Usage: compare_install.py NIVSIM LINUX_DIST WINDOWS_SETUP ANSWERS [SNAP_DIR]
+With SNAP_DIR (and DISPLAY set, a desktop such as Xvfb), the run under Wine shows its windows and
+the answer file's "snap" lines save pictures there.
+"""
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+STAMP = re.compile(rb"^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{4}\]:", re.M)
+SYSTEM_KEY = "HKEY_LOCAL_MACHINE\\Software\\NIVSystems"
+ENVIRONMENT = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
+UNINSTALL = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+SHELL_FOLDERS = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
+LINK_FIELDS = ("Local path", "Network path", "Description", "Relative path", "Working directory",
+               "Command line arguments", "Icon location", "Drive type")
+
+
+def run(command, work, **kwargs):
+    # Standard error goes to a file: Wine's own background processes keep a pipe open after the
+    # program has ended.
+    with tempfile.TemporaryFile(dir=work) as out, tempfile.TemporaryFile(dir=work) as err:
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                timeout=600, **kwargs)
+        out.seek(0)
+        err.seek(0)
+        return result.returncode, out.read(), err.read().decode("utf-8", "replace")
+
+
+# ---- Registry texts of both sides, read into (key, name) -> (type, value) ----------------------
+
+def parse_export(text):
+    """The registry editor's export format, as nivsim reg export writes it."""
+    entries = {}
+    key = None
+    lines = text.replace("\r\n", "\n").split("\n")
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        i += 1
+        while line.endswith("\\") and i < len(lines) and not line.startswith('"'):
+            line = line[:-1] + lines[i].strip()
+            i += 1
+        if line.startswith("[") and line.endswith("]"):
+            key = line[1:-1].lower()
+            entries.setdefault((key, None), ("KEY", ""))
+            continue
+        m = re.match(r'^("(?:[^"\\]|\\.)*"|@)=(.*)$', line)
+        if not m or key is None:
+            continue
+        name = "" if m.group(1) == "@" else re.sub(r'\\(.)', r'\1', m.group(1)[1:-1])
+        value = m.group(2)
+        while value.endswith("\\") and i < len(lines):
+            value = value[:-1] + lines[i].strip()
+            i += 1
+        if value.startswith('"'):
+            entries[(key, name.lower())] = ("REG_SZ", re.sub(r'\\(.)', r'\1', value[1:-1]))
+        elif value.startswith("dword:"):
+            entries[(key, name.lower())] = ("REG_DWORD", int(value[6:], 16))
+        elif value.startswith("hex(2):") or value.startswith("hex(7):"):
+            data = bytes(int(b, 16) for b in value[7:].split(",") if b)
+            text_value = data.decode("utf-16-le").rstrip("\0")
+            kind = "REG_EXPAND_SZ" if value.startswith("hex(2)") else "REG_MULTI_SZ"
+            entries[(key, name.lower())] = (kind, text_value.replace("\0", "|"))
+        elif value.startswith("hex:"):
+            entries[(key, name.lower())] = ("REG_BINARY", value[4:].replace(",", ""))
+    return entries
+
+
+def parse_query(text):
+    """The output of Windows' "reg query KEY /s"."""
+    entries = {}
+    key = None
+    for line in text.replace("\r\n", "\n").split("\n"):
+        if line.startswith("HKEY_"):
+            key = line.strip().lower()
+            entries.setdefault((key, None), ("KEY", ""))
+            continue
+        m = re.match(r"^    (.*?)    (REG_[A-Z_]+)    ?(.*)$", line)
+        if not m or key is None:
+            continue
+        name, kind, value = m.group(1), m.group(2), m.group(3)
+        if name == "(Default)":
+            name = ""
+        if kind == "REG_DWORD":
+            value = int(value, 16)
+        elif kind == "REG_MULTI_SZ":
+            value = value.replace("\\0", "|")
+        elif kind == "REG_BINARY":
+            value = value.lower()
+        entries[(key, name.lower())] = (kind, value)
+    return entries
+
+
+def registry_report(entries, path_value):
+    lines = []
+    for (key, name), (kind, value) in sorted(entries.items(), key=lambda e: (e[0][0], e[0][1] or "")):
+        if key.startswith(SHELL_FOLDERS.lower()):
+            continue  # the machine's own folders; they only tell where the shortcuts are
+        if key.startswith(UNINSTALL.lower()) and "niv" not in (key + str(value)).lower():
+            continue
+        if name is None:
+            lines.append("[%s]" % key)
+        else:
+            lines.append("  %s = %s %s" % (name, kind, value))
+    # Of the machine Path, the entries of the installed system.
+    lines.append("Path entries of the system: " + ";".join(
+        p for p in path_value.split(";") if "nivsystems" in p.lower()))
+    return lines
+
+
+# ---- Files of both sides ---------------------------------------------------------------------
+
+def host_path(drive_c, windows_path):
+    """A Windows path of drive C: under a host folder, letter case ignored as Windows does."""
+    path = drive_c
+    for part in [p for p in windows_path[3:].split("\\") if p]:
+        if not os.path.isdir(path):
+            return None
+        match = [n for n in os.listdir(path) if n.lower() == part.lower()]
+        if not match:
+            return None
+        path = os.path.join(path, match[0])
+    return path
+
+
+def tree_report(root):
+    lines = []
+    if not root or not os.path.isdir(root):
+        return ["(missing)"]
+    for folder, dirs, files in os.walk(root):
+        dirs.sort(key=str.lower)
+        rel = os.path.relpath(folder, root)
+        lines.append("dir %s" % ("" if rel == "." else rel.replace(os.sep, "\\")))
+        for name in sorted(files, key=str.lower):
+            with open(os.path.join(folder, name), "rb") as f:
+                data = f.read()
+            lines.append("  %s %d %s" % (name, len(data), hashlib.sha256(data).hexdigest()[:16]))
+    return lines
+
+
+def links_report(drive_c, folders, group):
+    lines = []
+    for title, folder in folders:
+        where = host_path(drive_c, folder + "\\" + group) if folder else None
+        if not where or not os.path.isdir(where):
+            lines.append("%s: (none)" % title)
+            continue
+        for name in sorted(os.listdir(where), key=str.lower):
+            lines.append("%s: %s" % (title, name))
+            if not name.lower().endswith(".lnk"):
+                continue
+            out = subprocess.run(["lnkinfo", os.path.join(where, name)], capture_output=True,
+                                 text=True, errors="replace").stdout
+            for line in out.splitlines():
+                field, _, value = line.strip().partition(":")
+                if field.strip() in LINK_FIELDS and value.strip():
+                    lines.append("    %s: %s" % (field.strip(), value.strip()))
+    return lines
+
+
+def report(drive_c, registry, path_value, folders, group, log):
+    sections = {
+        "installed files": tree_report(host_path(drive_c, "C:\\NIVSystems")),
+        "registry": registry_report(registry, path_value),
+        "shortcuts": links_report(drive_c, folders, group),
+        "log": STAMP.sub(b"[T]:", log).decode("cp1251").splitlines(),
+    }
+    inf = host_path(drive_c, "C:\\NIVSystems\\uninst.inf")
+    sections["uninst.inf"] = (open(inf, "rb").read().decode("cp1251").splitlines()
+                              if inf and os.path.isfile(inf) else ["(missing)"])
+    return sections
+
+
+def common_folders(registry):
+    shell = SHELL_FOLDERS.lower()
+
+    def value(name):
+        entry = registry.get((shell, name.lower()))
+        return entry[1] if entry else None
+
+    return [("program group", value("Common Programs")),
+            ("desktop folder", value("Common Desktop"))]
+
+
+# ---- The two runs ----------------------------------------------------------------------------
+
+def sim_side(nivsim, dist, answers, work):
+    machine = os.path.join(work, "machine")
+    subprocess.run([nivsim, "new", machine], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([nivsim, "put", machine, dist, "C:\\DIST"], check=True,
+                   stdout=subprocess.DEVNULL)
+    rc, _, err = run([nivsim, "run", machine, "--cd", "C:\\DIST", "--agent",
+                      "script:" + answers, "C:\\DIST\\setup.exe"], work)
+    if rc != 0:
+        sys.exit("the simulated machine's run ended with %d: %s" % (rc, err))
+
+    def export(key):
+        _, out, _ = run([nivsim, "reg", machine, "export", key], work)
+        return parse_export(out.decode("utf-8", "replace"))
+
+    registry = {}
+    for key in (SYSTEM_KEY, UNINSTALL, SHELL_FOLDERS):
+        registry.update(export(key))
+    env = export(ENVIRONMENT)
+    path_value = env.get((ENVIRONMENT.lower(), "path"), ("", ""))[1]
+    drive_c = os.path.join(machine, "drives", "C")
+    logs = []
+    for folder, _, files in os.walk(drive_c):
+        logs += [os.path.join(folder, f) for f in files if f.lower() == "nivinst.log"]
+    if len(logs) != 1:
+        sys.exit("no single nivinst.log in the machine: %s" % logs)
+    with open(logs[0], "rb") as f:
+        log = f.read()
+    return drive_c, registry, path_value, log
+
+
+def wine_side(dist, setup, answers, work, snaps):
+    prefix = os.environ["WINEPREFIX"]
+    wine = os.environ["NIV_WINE"]
+    target = os.path.join(prefix, "drive_c", "DIST")  # C:\DIST under Wine
+    shutil.copytree(dist, target)
+    shutil.copy(setup, os.path.join(target, "setup.exe"))
+    # Wine's drive Z: is the host's root.
+    env = dict(os.environ, NIVSIM_AGENT="script:Z:" + answers.replace("/", "\\"))
+    if snaps:
+        env["NIV_SNAP_DIR"] = "Z:" + snaps.replace("/", "\\")
+    else:
+        env.pop("DISPLAY", None)
+    rc, _, err = run([wine, "setup.exe"], work, cwd=target, env=env)
+    if rc != 0:
+        sys.exit("the run under Wine ended with %d: %s" % (rc, err))
+
+    def query(key):
+        rc, out, _ = run([wine, "reg", "query", key, "/s"], work)
+        return parse_query(out.decode("utf-8", "replace")) if rc == 0 else {}
+
+    registry = {}
+    for key in (SYSTEM_KEY, UNINSTALL, SHELL_FOLDERS):
+        registry.update(query(key))
+    _, out, _ = run([wine, "reg", "query", ENVIRONMENT, "/v", "Path"], work)
+    path_value = parse_query(out.decode("utf-8", "replace")).get(
+        (ENVIRONMENT.lower(), "path"), ("", ""))[1]
+    drive_c = os.path.join(prefix, "drive_c")
+    logs = []
+    for folder, _, files in os.walk(os.path.join(drive_c, "users")):
+        logs += [os.path.join(folder, f) for f in files if f.lower() == "nivinst.log"]
+    if len(logs) != 1:
+        sys.exit("no single nivinst.log in Wine's user folders: %s" % logs)
+    with open(logs[0], "rb") as f:
+        log = f.read()
+    return drive_c, registry, path_value, log
+
+
+def main():
+    nivsim, dist, windows_setup, answers = sys.argv[1:5]
+    snaps = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
+    answers = os.path.abspath(answers)
+    with tempfile.TemporaryDirectory(prefix="niv-install-compare-") as work:
+        sim_c, sim_reg, sim_path, sim_log = sim_side(nivsim, dist, answers, work)
+        wine_c, wine_reg, wine_path, wine_log = wine_side(dist, windows_setup, answers, work,
+                                                          snaps)
+        group = (sim_reg.get((SYSTEM_KEY.lower(), "program group")) or ("", ""))[1]
+        sim = report(sim_c, sim_reg, sim_path, common_folders(sim_reg), group, sim_log)
+        wine = report(wine_c, wine_reg, wine_path, common_folders(wine_reg), group, wine_log)
+    differ = False
+    for section in sim:
+        print("---- %s (simulated machine)" % section)
+        print("\n".join(sim[section]))
+        if sim[section] != wine[section]:
+            differ = True
+            print("---- %s differs under Wine:" % section)
+            print("\n".join(wine[section]))
+    if not any("Installation is completed" in line or "Инсталляция завершена" in line
+               for line in sim["log"]):
+        print("the install did not complete")
+        return 1
+    if differ:
+        print("the two installs differ")
+        return 1
+    print("the same in the simulated machine and under Wine")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
