@@ -317,6 +317,7 @@ class ConsoleAgent : public UserAgent {
 }  // namespace
 
 std::unique_ptr<UserAgent> MakeConsoleAgent() {
+  PrepareTerminalOutput();
   return std::make_unique<ConsoleAgent>();
 }
 

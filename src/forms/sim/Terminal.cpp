@@ -15,6 +15,8 @@ long ReadStandardInput(char* buffer, size_t size) {
   return static_cast<long>(read(0, buffer, size));
 }
 
+void PrepareTerminalOutput() {}  // a host terminal takes UTF-8
+
 std::unique_ptr<UserAgent> MakeDefaultAgent() {
   if (StandardInputIsTerminal()) return MakeConsoleAgent();
   return MakeNoInputAgent();

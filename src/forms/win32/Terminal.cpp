@@ -31,9 +31,11 @@ class NativeBoxAgent : public UserAgent {
 
 bool StandardInputIsTerminal() {
   DWORD mode = 0;
-  if (!::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode)) return false;
+  return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+void PrepareTerminalOutput() {
   ::SetConsoleOutputCP(CP_UTF8);  // the console agent writes UTF-8
-  return true;
 }
 
 long ReadStandardInput(char* buffer, size_t size) {
