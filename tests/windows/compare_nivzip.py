@@ -9,26 +9,10 @@ and the loader (NIV_WINE).
 Usage: compare_nivzip.py LINUX_NIVZIP WINDOWS_NIVZIP CORPUS_DIR
 """
 import os
-import subprocess
 import sys
 import tempfile
 
-
-def windows_path(host_path):
-    return "Z:" + os.path.abspath(host_path).replace("/", "\\")
-
-
-def tree(root):
-    """Relative path -> ("D", None, None) or ("F", bytes, mtime in whole seconds)."""
-    found = {}
-    for folder, dirs, files in os.walk(root):
-        for d in dirs:
-            found[os.path.relpath(os.path.join(folder, d), root)] = ("D", None, None)
-        for f in files:
-            path = os.path.join(folder, f)
-            with open(path, "rb") as data:
-                found[os.path.relpath(path, root)] = ("F", data.read(), int(os.stat(path).st_mtime))
-    return found
+from wincompare import run, tree, tree_differences, windows_path
 
 
 def archives(corpus):
@@ -38,16 +22,6 @@ def archives(corpus):
             path = line.split("\t")[0]
             if path and os.path.isfile(os.path.join(corpus, path)):
                 yield path
-
-
-def run(command, work):
-    # Standard error goes to a file: Wine's own background processes keep a pipe open after the
-    # program has ended.
-    with tempfile.TemporaryFile(dir=work) as err:
-        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=err, timeout=300)
-        err.seek(0)
-        return result.returncode, err.read().decode("utf-8", "replace")
 
 
 def main():
@@ -71,14 +45,7 @@ def main():
                                 % (linux_rc, windows_rc, linux_err.strip(), windows_err.strip()))
             linux_tree, windows_tree = tree(linux_out), tree(windows_out)
             files += sum(1 for kind, _, _ in linux_tree.values() if kind == "F")
-            for name in sorted(set(linux_tree) | set(windows_tree)):
-                a, b = linux_tree.get(name), windows_tree.get(name)
-                if a is None or b is None:
-                    problems.append("%s only %s" % (name, "under Wine" if a is None else "on Linux"))
-                elif a[0] != b[0] or a[1] != b[1]:
-                    problems.append("%s differs in its contents" % name)
-                elif a[2] != b[2]:
-                    problems.append("%s: modified %d on Linux, %d under Wine" % (name, a[2], b[2]))
+            problems += tree_differences(linux_tree, windows_tree)
             if problems:
                 failures.append(archive + ":\n  " + "\n  ".join(problems))
     for failure in failures:

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 
+from wincompare import run
+
 DAMAGED = b"IDF-CPS-text\r\nnot empty\r\n[Language]\r\nLanguage=english\r\n"
 STAMP = re.compile(rb"^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{4}\]:", re.M)
 RUNS = 2
@@ -22,16 +24,6 @@ RUNS = 2
 
 def masked(log):
     return STAMP.sub(b"[T]:", log)
-
-
-def run(command, work, **kwargs):
-    # Standard error goes to a file: Wine's own background processes keep a pipe open after the
-    # program has ended.
-    with tempfile.TemporaryFile(dir=work) as err:
-        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=err, timeout=300, **kwargs)
-        err.seek(0)
-        return result.returncode, err.read().decode("utf-8", "replace")
 
 
 def sim_log(nivsim, setup, work):
