@@ -15,6 +15,10 @@
 //
 // Cancel. While the progress window asks whether to stop, the thread is held at its pause gate:
 // at its next report and before its next window operation, never while it holds ProgressLock.
+// While the setup libraries run (PROCDLLS), the window also suspends and resumes them through
+// Loader, under LoaderLock: the thread takes that lock only for the moment it publishes or
+// withdraws the loader or a library record, never while it calls into a library, so a Cancel
+// never meets a library that is being unloaded or a loader that is being freed.
 //
 // Lifetime. The wizard's starter makes the thread suspended, sets the termination handler and
 // FreeOnTerminate, and resumes it. The thread reads and changes the wizard's fields and trees
@@ -33,6 +37,7 @@
 #include "model/SysNode.h"
 #include "platform/Exceptions.h"
 #include "platform/System.h"
+#include "setuplib/DllLoader.h"
 #include "ui/InstDlg.h"
 #include "ui/InstProc.h"
 
@@ -63,6 +68,7 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   // ---- What the progress window reads (TProgressSource) ------------------------------------
   void CopyProgress(std::string& message, int32_t& position) override;
   void CancelRun() override { Terminate(); }
+  void WithLoader(const std::function<void(TCustomDLLLoader*)>& fn) override;
 
   // ---- Fields ----------------------------------------------------------------------------
   std::unique_ptr<TfmInstProc> ProgressForm;       // between InitProgress and DoneProgress
@@ -76,6 +82,11 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   std::string SearchText;                          // the same-named-files window's text
   int SearchResult = 0;                            // and its answer
   plat::LibHandle CorePackage = nullptr;           // the run-time package, when loaded
+  // The setup-library loader while PROCDLLS runs; published and withdrawn under LoaderLock.
+  std::unique_ptr<TDllLoader> Loader;
+  std::recursive_mutex LoaderLock;
+  // Takes the loader away from the Cancel (under LoaderLock) and gives it to the caller.
+  std::unique_ptr<TDllLoader> WithdrawLoader();
 
   // ---- Main-thread operations on the progress window ---------------------------------------
   void InitProgress();

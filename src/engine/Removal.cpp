@@ -2,10 +2,20 @@
 // setup did not complete, and the roll-back of a failed new install.
 //
 // Until they are built these steps are seams that do nothing and leave the run unsuccessful, so
-// that no run that needs them ends as completed.
+// that no run that needs them ends as completed (DELNOTSETSYSTEMS has nothing to do, and so
+// leaves the run as it was, when every subsystem was set up).
 #include "engine/ProgressThread.h"
 
 namespace niv {
+namespace {
+
+bool AnyNotSelected(const TSysTree& tree) {
+  bool found = false;
+  ForEachBelow(tree, [&found](const TSysNode& node) { found = found || !node.Info.Selected; });
+  return found;
+}
+
+}  // namespace
 
 void TProgressThread::UNINSTALL() {
   RunSucceeded = false;
@@ -26,7 +36,8 @@ bool TProgressThread::DELCOMP() {
 }
 
 void TProgressThread::DELNOTSETSYSTEMS() {
-  RunSucceeded = false;
+  // With every subsystem set up there is nothing to remove; otherwise the removal is missing.
+  if (wizard_.InstallTree && AnyNotSelected(*wizard_.InstallTree)) RunSucceeded = false;
 }
 
 void TProgressThread::RollBack() {

@@ -43,7 +43,8 @@ class TfmInstDlg : public forms::TForm {
   std::string ProgramGroup;  // the program group (Start-menu folder)
   bool FullInstall = true;   // full install type, else custom
   TRunMode RunMode = rmInstall;
-  uint8_t QuestionLevel = 1;  // 1: default parameters, 2: detailed questions
+  // 1: default parameters, 2: detailed questions; 0 until a page sets it (an uninstall run).
+  uint8_t QuestionLevel = 0;
   bool RunCompleted = false;  // set by the install thread, read by the final message
   bool OnlyNewDir = false;    // the target directory must not exist yet
   // Every subsystem of the description; the Selected flags carry the user's choice.

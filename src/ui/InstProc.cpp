@@ -4,6 +4,7 @@
 #include "app/RunState.h"
 #include "forms/Agent.h"
 #include "forms/Application.h"
+#include "setuplib/DllLoader.h"
 #include "ui/WizardTexts.h"
 
 namespace niv {
@@ -82,30 +83,37 @@ void TfmInstProc::Timer1Timer() {
 
 void TfmInstProc::BtnCancelClick() {
   if (!run_ || asking_) return;
-  // The setup libraries' loader, while it runs, is suspended before the question and resumed
-  // after it; while it asks its own questions the install thread waits in the main thread
-  // already and is not held at the gate.
   const std::shared_ptr<TPauseGate> gate = gate_;
-  struct Release {
-    TfmInstProc& window;
-    const std::shared_ptr<TPauseGate>& gate;
-    ~Release() {
-      window.asking_ = false;
-      gate->Open();
-    }
-  };
   try {
-    gate->Close();
-    asking_ = true;
-    Release release{*this, gate};
-    const int answer = LangMessageBox(Ru(kCancelQuestion), En(kCancelQuestion), MessageCaption,
-                                      forms::MB_YESNO | forms::MB_TASKMODAL);
-    // The run ended while the question was open: the window is the run's no longer.
-    if (!run_) {
-      forms::Application->Post([this] { delete this; });
-      return;
-    }
-    if (answer == forms::IDYES) run_->CancelRun();
+    // Under the loader lock: no library is unloaded between its suspension and its resumption.
+    run_->WithLoader([&](TCustomDLLLoader* loader) {
+      if (loader) loader->SUSPENDALL();
+      // While the libraries ask their questions the install thread already waits for the main
+      // thread: then only the libraries are suspended.
+      const bool pause = !loader || !loader->Asking;
+      struct Release {
+        TfmInstProc& window;
+        TCustomDLLLoader* loader;
+        const std::shared_ptr<TPauseGate>& gate;
+        bool paused;
+        ~Release() {
+          window.asking_ = false;
+          if (paused) gate->Open();
+          if (loader) loader->RESUMEALL();
+        }
+      };
+      if (pause) gate->Close();
+      asking_ = true;
+      Release release{*this, loader, gate, pause};
+      const int answer = LangMessageBox(Ru(kCancelQuestion), En(kCancelQuestion), MessageCaption,
+                                        forms::MB_YESNO | forms::MB_TASKMODAL);
+      // The run ended while the question was open: the window is the run's no longer.
+      if (!run_) {
+        forms::Application->Post([this] { delete this; });
+        return;
+      }
+      if (answer == forms::IDYES) run_->CancelRun();
+    });
   } catch (const forms::EAgentStop&) {
     throw;
   } catch (const std::exception&) {

@@ -1,10 +1,12 @@
 #pragma once
 // The progress window of a run: the message and the bar of the install thread's progress, shown
 // every 200 ms, and the cancel button, which asks whether to stop the run while the install
-// thread is held at its pause gate. The install thread makes, shows, hides and frees the window
-// in the main thread; the window only reads the progress values and sets the thread's
-// terminated flag. Its close box only hides it: the run goes on.
+// thread is held at its pause gate (and the setup libraries, while they are loaded, are
+// suspended). The install thread makes, shows, hides and frees the window in the main thread;
+// the window only reads the progress values and sets the thread's terminated flag. Its close
+// box only hides it: the run goes on.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,8 @@
 
 namespace niv {
 
+class TCustomDLLLoader;
+
 // What the window needs of the run it shows.
 class TProgressSource {
  public:
@@ -25,6 +29,9 @@ class TProgressSource {
   virtual void CopyProgress(std::string& message, int32_t& position) = 0;
   // Sets the install thread's terminated flag: the run stops at its next progress report.
   virtual void CancelRun() = 0;
+  // Runs fn with the run's setup-library loader (none when no libraries are loaded) while the
+  // run adds, unloads and frees no library and no loader.
+  virtual void WithLoader(const std::function<void(TCustomDLLLoader*)>& fn) { fn(nullptr); }
 };
 
 class TfmInstProc : public forms::TForm {

@@ -56,10 +56,17 @@ TEST_F(InstallThread, RunsWithoutTheirStepsEndNotCompleted) {
   const std::vector<Case> cases = {
       {rmAddDelete, false, {}},
       {rmUninstall, false, {}},
-      // A continuation run reads no subsystems from its file yet: nothing is installed.
+      // A continuation run reads no subsystems from its file yet: nothing is installed, and
+      // the library step finds no library to load.
       {rmInstall,
        true,
-       {" IN procedure INSTALLCONTINUE", " created lists of links",
+       {" IN procedure INSTALLCONTINUE", " created lists of links", " IN function PROCDLLS",
+        " set loader params", " setup: IN function LoadDlls", " setup: OUT function LoadDlls",
+        " setup: IN function SETALL", " setup: OUT function SETALL", " set params successful",
+        " hide progress", " setup: IN procedure ASKALL", " setup: OUT procedure ASKALL",
+        " show progress", " ask params successful", " setup: IN procedure PERFORMALL",
+        " setup: OUT procedure PERFORMALL", " setup: IN function UNLOADDLLS",
+        " setup: OUT function UNLOADDLLS", " OUT function PROCDLLS",
         " OUT procedure INSTALLCONTINUE"}},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 
 #include "RunStepFixture.h"
 #include "forms/Thread.h"
+#include "setuplib/DllLoader.h"
 
 namespace niv {
 namespace {
@@ -141,6 +142,52 @@ TEST_F(ProgressWindow, ARunThatEndsWhileTheQuestionIsOpenNeverReachesTheWindowAf
   EXPECT_EQ(thread.cancels.load(), 0);  // the Yes reached no run
   EXPECT_FALSE(gate_->Closed());
   application_.ProcessMessages();  // the window frees itself here (the sanitizers watch)
+}
+
+// A run whose setup libraries are loaded (a loader without records: its lines show its calls).
+class LibraryRun : public TProgressSource {
+ public:
+  void CopyProgress(std::string& message, int32_t& position) override {
+    message.clear();
+    position = 0;
+  }
+  void CancelRun() override { ++cancels; }
+  void WithLoader(const std::function<void(TCustomDLLLoader*)>& fn) override { fn(&loader); }
+  TDllLoader loader;
+  int cancels = 0;
+};
+
+std::vector<std::string>* loaderLines = nullptr;
+void NIVSETUP_CALL KeepLoaderLine(const char* text) {
+  loaderLines->emplace_back(text);
+}
+
+TEST_F(ProgressWindow, WithLibrariesLoadedCancelSuspendsThemAroundTheQuestion) {
+  for (bool asking : {false, true}) {
+    SCOPED_TRACE(asking ? "while they ask their questions" : "while the thread runs");
+    std::vector<std::string> lines;
+    loaderLines = &lines;
+    LibraryRun run;
+    run.loader.LogPrefix = "setup";
+    run.loader.LogCallback = KeepLoaderLine;
+    run.loader.Asking = asking;
+    std::unique_ptr<TfmInstProc> window = MakeWindow(run);
+    agent_->OnBox = [&](const forms::MessageBoxInfo&) {
+      lines.push_back("question");
+      // The thread is held only when it is not waiting for the libraries' questions already.
+      EXPECT_EQ(gate_->Closed(), !asking);
+      return forms::IDYES;
+    };
+    window->BtnCancel->Click();
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  " setup: IN procedure SUSPENDALL", " setup: OUT procedure SUSPENDALL", "question",
+                  " setup: IN procedure RESUMEALL", " setup: OUT procedure RESUMEALL"}));
+    EXPECT_EQ(run.cancels, 1);
+    EXPECT_FALSE(gate_->Closed());
+    TfmInstProc::Free(std::move(window));
+    loaderLines = nullptr;
+  }
 }
 
 TEST_F(ProgressWindow, ShowsTheProgressEvery200MsWhileVisibleAndItsCloseBoxOnlyHides) {

@@ -296,6 +296,12 @@ TEST_F(Install, TheDemoAnswerFileWalksTheDemoDistribution) {
   EXPECT_TRUE(Logged("[T]: system name is NIV Demo"));
   EXPECT_EQ(Log().back(), "[T]: closing if dialog window of installation");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Инсталляция завершена"});  // a real install
+  // The core's setup library took the default port and wrote its configuration.
+  EXPECT_TRUE(Logged("[T]: nivdemo: port 8080"));
+  std::ifstream config(plat::sim::HostPathOf("C:\\NIVSystems\\nivdemo.ini"), std::ios::binary);
+  std::stringstream written;
+  written << config.rdbuf();
+  EXPECT_EQ(written.str(), "[Server]\r\nPort=8080\r\n");
 }
 
 }  // namespace
