@@ -105,6 +105,17 @@ std::unique_ptr<UserAgent> MakeAgent(std::string_view spec);
 // The end of a run: a current agent with Unfinished work ends the run with its diagnostic.
 void FinishAgent();
 
+// The terminal lent to a reader other than the agents (a setup library that asks its question at
+// the console) for the lifetime of this object: the console agent reads nothing typed
+// meanwhile, so the other reader gets it. What was typed before stays the agent's.
+class TConsoleLoan {
+ public:
+  TConsoleLoan();
+  ~TConsoleLoan();
+  TConsoleLoan(const TConsoleLoan&) = delete;
+  TConsoleLoan& operator=(const TConsoleLoan&) = delete;
+};
+
 class ScopedAgent {
  public:
   explicit ScopedAgent(UserAgent& agent);

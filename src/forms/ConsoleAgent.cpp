@@ -1,6 +1,7 @@
 // The console agent: a person at a terminal sees the forms as text and types the number of what
 // to press, tick or choose.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -22,8 +23,20 @@ namespace forms::internal {
 
 namespace {
 
+// Whether the terminal is lent (TConsoleLoan): the reader below then leaves what is typed.
+struct Loans {
+  std::mutex mutex;
+  std::condition_variable returned;
+  int count = 0;
+};
+Loans& TerminalLoans() {
+  static Loans* loans = new Loans;  // used by a detached thread until the process ends
+  return *loans;
+}
+
 // Lines typed at the terminal, read by a thread of their own so that the loop keeps running
-// timers and synchronised calls while the person thinks.
+// timers and synchronised calls while the person thinks. It reads only what it may take: once
+// something can be read, it waits while the terminal is lent, and then looks again.
 class TerminalLines {
  public:
   TerminalLines() {
@@ -44,6 +57,15 @@ class TerminalLines {
     std::string partial;
     char buffer[256];
     for (;;) {
+      if (!WaitForStandardInput()) break;
+      {
+        Loans& loans = TerminalLoans();
+        std::unique_lock lock(loans.mutex);
+        if (loans.count > 0) {
+          loans.returned.wait(lock, [&] { return loans.count == 0; });
+          continue;  // the borrower may have read what was there
+        }
+      }
       const long n = ReadStandardInput(buffer, sizeof buffer);
       if (n <= 0) break;
       for (long i = 0; i < n; ++i) {
@@ -322,3 +344,22 @@ std::unique_ptr<UserAgent> MakeConsoleAgent() {
 }
 
 }  // namespace forms::internal
+
+namespace forms {
+
+TConsoleLoan::TConsoleLoan() {
+  internal::Loans& loans = internal::TerminalLoans();
+  std::lock_guard lock(loans.mutex);
+  ++loans.count;
+}
+
+TConsoleLoan::~TConsoleLoan() {
+  internal::Loans& loans = internal::TerminalLoans();
+  {
+    std::lock_guard lock(loans.mutex);
+    --loans.count;
+  }
+  loans.returned.notify_all();
+}
+
+}  // namespace forms

@@ -4,6 +4,7 @@
 
 #include "app/ErrorText.h"
 #include "app/RunState.h"
+#include "forms/Agent.h"
 #include "forms/MessageBox.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -333,7 +334,12 @@ void TDllLoader::ASKALL() {
       if (HideProgressCallback) HideProgressCallback();
       auto ask = reinterpret_cast<FlagProc>(Resolve(record, exAskQuestions));
       if (!ask) continue;
-      const uint8_t answer = ask();
+      uint8_t answer = 0;
+      {
+        // A library may ask at the console: what is typed meanwhile is its.
+        forms::TConsoleLoan console;
+        answer = ask();
+      }
       if (answer == 1) {
         LoaderLog("AskQuestions = TRUE  :" + name);
         node.Info.Selected = true;

@@ -4,6 +4,7 @@
 // the library step, the registry values of the subsystems that were set up.
 #include <filesystem>
 
+#include "../forms/Terminal.h"
 #include "SetupScenario.h"
 #include "platform/Registry.h"
 
@@ -282,6 +283,53 @@ TEST_F(LibraryScenario, CancelWhilePerformRunsSuspendsTheLibrariesAroundTheQuest
       EXPECT_EQ(Installed(), (std::vector<std::string>{"Base", "Slow"}));
     }
   }
+}
+
+// The demo distribution at a terminal: a person chooses the detailed questions, and the demo's
+// setup library asks its one question at the console while the console agent lets it have what
+// is typed.
+TEST_F(LibraryScenario, TheDemoLibraryAsksAtTheConsoleAndWritesItsConfiguration) {
+  const fs::path demo = NIV_BINARY_DIR "/demo/dist";
+  if (!fs::exists(demo / "nivdemo.dll")) GTEST_SKIP() << "the demo distribution is not built";
+  for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
+    if (entry.path().filename() == "setup.exe") continue;  // the fixture's is the one just built
+    fs::copy(entry.path(), dist_ + "/" + entry.path().filename().string(),
+             fs::copy_options::overwrite_existing);
+  }
+  EnsureMachine();
+  const std::string machine = machine_;
+  formstest::Terminal t(
+      [machine] { return plat::sim::RunInMachine(machine, "D:\\", "D:\\setup.exe", "console"); });
+  // The number the console shows before a line that holds the text.
+  auto numberOf = [&t](const std::string& text) {
+    const std::string& screen = t.Screen();
+    const size_t at = screen.rfind(text);
+    if (at == std::string::npos) return std::string();
+    const size_t open = screen.find('[', screen.rfind('\n', at) + 1);
+    return screen.substr(open + 1, screen.find(']', open) - open - 1);
+  };
+  ASSERT_TRUE(t.Shows("button Далее > (Enter)")) << t.Screen();
+  t.Type("\n");
+  ASSERT_TRUE(t.Shows("button Согласен (Enter)")) << t.Screen();
+  t.Type("\n");
+  ASSERT_TRUE(t.Shows("[x] Установка с параметрами по умолчанию")) << t.Screen();
+  t.Type(numberOf("[x] Установка с параметрами по умолчанию") + "\n");
+  ASSERT_TRUE(t.Shows("[ ] Установка с параметрами по умолчанию")) << t.Screen();
+  t.Type("\n");
+  ASSERT_TRUE(t.Shows("==== Выбор программной группы")) << t.Screen();
+  t.Type("\n");
+  ASSERT_TRUE(t.Shows("button Установить (Enter)")) << t.Screen();
+  t.Type("\n");
+  ASSERT_TRUE(t.Shows("the port of the demo server [8080]: ")) << t.Screen();
+  t.Type("9090\n");
+  ASSERT_TRUE(t.Shows("Инсталляция завершена")) << t.Screen();
+  t.Type("\n");
+  EXPECT_EQ(t.ExitCode(), 0) << t.Screen();
+  EXPECT_TRUE(Logged("[T]: nivdemo: port 9090"));
+  std::ifstream config(plat::sim::HostPathOf("C:\\NIVSystems\\nivdemo.ini"), std::ios::binary);
+  std::stringstream written;
+  written << config.rdbuf();
+  EXPECT_EQ(written.str(), "[Server]\r\nPort=9090\r\n");
 }
 
 }  // namespace

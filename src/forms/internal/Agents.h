@@ -15,9 +15,12 @@ std::unique_ptr<UserAgent> MakeNoInputAgent();
 // The agent of a program that the environment gives none (the back end's choice).
 std::unique_ptr<UserAgent> MakeDefaultAgent();
 
-// The console agent's terminal (the back end's): whether standard input is one, a blocking read
-// of what is typed (0 at its end, negative on an error), and making the output take UTF-8.
+// The console agent's terminal (the back end's): whether standard input is one, a wait until
+// something typed can be read without blocking (false when the wait itself fails; a back end
+// that cannot wait returns true at once), a blocking read of what is typed (0 at its end,
+// negative on an error), and making the output take UTF-8.
 bool StandardInputIsTerminal();
+bool WaitForStandardInput();
 long ReadStandardInput(char* buffer, size_t size);
 void PrepareTerminalOutput();
 // The file that holds the scripted agent's place for this run and its child processes; owner:

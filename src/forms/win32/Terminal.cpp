@@ -38,6 +38,11 @@ void PrepareTerminalOutput() {
   ::SetConsoleOutputCP(CP_UTF8);  // the console agent writes UTF-8
 }
 
+// The console's input handle also signals events that are no typed line; the read decides.
+bool WaitForStandardInput() {
+  return true;
+}
+
 long ReadStandardInput(char* buffer, size_t size) {
   return _read(0, buffer, static_cast<unsigned>(size));
 }
