@@ -32,6 +32,27 @@ std::vector<std::string> Extracted(const std::vector<std::string>& files) {
   return lines;
 }
 
+// The setup-library step of subsystems that have no libraries: nothing is loaded or called.
+std::vector<std::string> LibraryStepWithoutLibraries() {
+  return {" IN function PROCDLLS",
+          " set loader params",
+          " setup: IN function LoadDlls",
+          " setup: OUT function LoadDlls",
+          " setup: IN function SETALL",
+          " setup: OUT function SETALL",
+          " set params successful",
+          " hide progress",
+          " setup: IN procedure ASKALL",
+          " setup: OUT procedure ASKALL",
+          " show progress",
+          " ask params successful",
+          " setup: IN procedure PERFORMALL",
+          " setup: OUT procedure PERFORMALL",
+          " setup: IN function UNLOADDLLS",
+          " setup: OUT function UNLOADDLLS",
+          " OUT function PROCDLLS"};
+}
+
 std::vector<std::string> Prefixed(std::vector<std::string> lines) {
   for (std::string& line : lines) line = "[T]:" + line;
   return lines;
@@ -97,30 +118,20 @@ void Install::CheckTypicalRun(const std::string& language) {
           Extracted({"SYSTEM\\tools.dll", "USER\\tools\\tools.cfg"}) +
           Extracted({"EXE\\editor.exe"}) + Extracted({"EXE\\viewer.exe"}) +
           Extracted({"USER\\reports\\monthly.rpt"}) +
-          std::vector<std::string>{" OUT funtion EXTRACTCOMPONENTFILES",
-                                   " IN function WRITEREG",
-                                   " OUT function WRITEREG",
-                                   " IN function REGISTERCOMPONENTPATH",
-                                   " write path C:\\NIVSystems\\SYSTEM",
-                                   " write path C:\\NIVSystems\\USER",
-                                   " OUT function REGISTERCOMPONENTPATH",
-                                   " OS platform is Windows NT",
-                                   " IN procedure INSTALLCONTINUE",
-                                   " created lists of links",
-                                   " IN function REGISTERCOMP",
-                                   " OUT function REGISTERCOMP",
-                                   " IN finction MAKEPRGGRPHOLDER",
-                                   " OUT finction MAKEPRGGRPHOLDER",
-                                   " OUT procedure INSTALLCONTINUE",
-                                   " OUT procedure INSTALL",
-                                   " hide progress",
-                                   " done progress",
-                                   " OUT procedure EXTERNALPERFORM",
-                                   " terminate of install thread",
-                                   " close application",
-                                   " show final message",
-                                   " Installation is completed",
-                                   " closing if dialog window of installation"}));
+          std::vector<std::string>{
+              " OUT funtion EXTRACTCOMPONENTFILES", " IN function WRITEREG",
+              " OUT function WRITEREG", " IN function REGISTERCOMPONENTPATH",
+              " write path C:\\NIVSystems\\SYSTEM", " write path C:\\NIVSystems\\USER",
+              " OUT function REGISTERCOMPONENTPATH", " OS platform is Windows NT",
+              " IN procedure INSTALLCONTINUE", " created lists of links"} +
+          LibraryStepWithoutLibraries() +
+          std::vector<std::string>{
+              " IN function REGISTERCOMP", " OUT function REGISTERCOMP",
+              " IN finction MAKEPRGGRPHOLDER", " OUT finction MAKEPRGGRPHOLDER",
+              " OUT procedure INSTALLCONTINUE", " OUT procedure INSTALL", " hide progress",
+              " done progress", " OUT procedure EXTERNALPERFORM", " terminate of install thread",
+              " close application", " show final message", " Installation is completed",
+              " closing if dialog window of installation"}));
   const std::vector<Box> boxes = test.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, english ? "Installation is completed" : "Инсталляция завершена");
