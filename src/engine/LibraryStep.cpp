@@ -120,6 +120,8 @@ bool TProgressThread::PROCDLLS(TLibraryRegime regime) {
     LogLine(" set params successful");
     SyncHideProgress();
     // The questions on the main thread; Asking tells the Cancel that this thread waits there.
+    // Like a window operation, they wait while a Cancel question is open.
+    gate_->Pass();
     Synchronize([loader] {
       struct Asking {
         TDllLoader* loader;
