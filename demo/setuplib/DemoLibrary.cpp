@@ -1,14 +1,12 @@
 // The setup library of the demo distribution's core subsystem. It asks one question, the port of
-// the demo server (at the console, when the user chose the detailed questions and there is a
-// terminal; otherwise the default from its "Parameter", "port=8080"), writes the configuration
-// file "nivdemo.ini" into the target directory, and removes it again in an uninstall or when the
-// run is aborted.
+// the demo server (at the console, when the user chose the detailed questions; without an answer
+// there, as with the default parameters, the port of its "Parameter", "port=8080"), writes the
+// configuration file "nivdemo.ini" into the target directory, and removes it again in an
+// uninstall or when the run is aborted.
 //
 // Like any library of the machine it reaches the machine's files through the platform layer,
 // as a Windows library reaches them through the Windows API. Every export is a C boundary: no
 // exception leaves it.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,7 +48,8 @@ int DefaultPort() {
   return value > 0 && value < 65536 ? value : kDefaultPort;
 }
 
-// The one question, at the console. An empty or unusable answer keeps the default.
+// The one question, at the console. No answer (no console), an empty or an unusable one keeps
+// the default.
 int AskPort(int byDefault) {
   std::printf("\nNIV Demo setup: the port of the demo server [%d]: ", byDefault);
   std::fflush(stdout);
@@ -112,13 +111,9 @@ NIVSETUP_EXPORT void NIVSETUP_CALL SetProgressCallBack(NivProgressCallback callb
 
 NIVSETUP_EXPORT uint8_t NIVSETUP_CALL AskQuestions() {
   try {
-    if (regime == NIVSETUP_REGIME_INSTALL && level == NIVSETUP_LEVEL_DETAILED) {
-      if (isatty(0) == 1)
-        port = AskPort(port);
-      else
-        Log("no console to ask at, the default port stays");
-    }
-    if (regime == NIVSETUP_REGIME_INSTALL) Log("port " + std::to_string(port));
+    if (regime != NIVSETUP_REGIME_INSTALL) return NIVSETUP_ANSWER_OK;
+    if (level == NIVSETUP_LEVEL_DETAILED) port = AskPort(port);
+    Log("port " + std::to_string(port));
     return NIVSETUP_ANSWER_OK;
   } catch (...) {
     return NIVSETUP_ANSWER_FAILED;

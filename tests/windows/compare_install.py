@@ -10,8 +10,9 @@ that later changes add are held against each other too.
 Run through scripts/wine-run TEMPLATE --host, which gives the fresh prefix (WINEPREFIX) and the
 loader (NIV_WINE).
 
-Usage: compare_install.py NIVSIM LINUX_DIST WINDOWS_SETUP ANSWERS [SNAP_DIR]
-With SNAP_DIR (and DISPLAY set, a desktop such as Xvfb), the run under Wine shows its windows and
+Usage: compare_install.py [--windows FILE]... NIVSIM LINUX_DIST WINDOWS_SETUP ANSWERS [SNAP_DIR]
+Each --windows FILE (a setup library of the distribution built for Windows) replaces the file of
+that name in the distribution under Wine, as WINDOWS_SETUP replaces setup.exe. With SNAP_DIR (and DISPLAY set, a desktop such as Xvfb), the run under Wine shows its windows and
 the answer file's "snap" lines save pictures there.
 """
 import hashlib
@@ -230,12 +231,14 @@ def sim_side(nivsim, dist, answers, work):
     return drive_c, registry, path_value, log
 
 
-def wine_side(dist, setup, answers, work, snaps):
+def wine_side(dist, setup, libraries, answers, work, snaps):
     prefix = os.environ["WINEPREFIX"]
     wine = os.environ["NIV_WINE"]
     target = os.path.join(prefix, "drive_c", "DIST")  # C:\DIST under Wine
     shutil.copytree(dist, target)
     shutil.copy(setup, os.path.join(target, "setup.exe"))
+    for library in libraries:
+        shutil.copy(library, os.path.join(target, os.path.basename(library)))
     # Wine's drive Z: is the host's root.
     env = dict(os.environ, NIVSIM_AGENT="script:Z:" + answers.replace("/", "\\"))
     if snaps:
@@ -268,13 +271,18 @@ def wine_side(dist, setup, answers, work, snaps):
 
 
 def main():
-    nivsim, dist, windows_setup, answers = sys.argv[1:5]
-    snaps = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
+    args = sys.argv[1:]
+    libraries = []
+    while len(args) >= 2 and args[0] == "--windows":
+        libraries.append(args[1])
+        args = args[2:]
+    nivsim, dist, windows_setup, answers = args[0:4]
+    snaps = os.path.abspath(args[4]) if len(args) > 4 else None
     answers = os.path.abspath(answers)
     with tempfile.TemporaryDirectory(prefix="niv-install-compare-") as work:
         sim_c, sim_reg, sim_path, sim_log = sim_side(nivsim, dist, answers, work)
-        wine_c, wine_reg, wine_path, wine_log = wine_side(dist, windows_setup, answers, work,
-                                                          snaps)
+        wine_c, wine_reg, wine_path, wine_log = wine_side(dist, windows_setup, libraries, answers,
+                                                          work, snaps)
         group = (sim_reg.get((SYSTEM_KEY.lower(), "program group")) or ("", ""))[1]
         sim = report(sim_c, sim_reg, sim_path, common_folders(sim_reg), group, sim_log)
         wine = report(wine_c, wine_reg, wine_path, common_folders(wine_reg), group, wine_log)
