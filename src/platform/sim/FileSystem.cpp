@@ -46,6 +46,8 @@ uint32_t Win32ErrorOf(int hostErrno) {
       return ERROR_INVALID_PARAMETER;
     case ENOMEM:
       return 8;
+    case ETXTBSY:  // the host's own word for a running program's image opened to write
+      return ERROR_SHARING_VIOLATION;
     default:
       return ERROR_ACCESS_DENIED;
   }
@@ -97,6 +99,15 @@ uint32_t MissingError(const ResolvedPath& r) {
 bool Writable(const ResolvedPath& r, bool entryItself = false) {
   if (sim::OnReadOnlyMedia(r, entryItself)) return Fail(ERROR_ACCESS_DENIED);
   return true;
+}
+
+// A folder that a running program (this one too) has as its current directory.
+bool CurrentDirectoryOfSomeone(const ResolvedPath& r) {
+  int fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool held = sim::IsHeldDirectory(fd);
+  ::close(fd);
+  return held;
 }
 
 const sim::MachineDrive* DriveOfRoot(std::string_view root) {
@@ -307,6 +318,7 @@ bool RemoveDir(std::string_view path) {
   if (!r.isDirectory) return Fail(267);  // ERROR_DIRECTORY
   if (r.isRoot || !Writable(r)) return Fail(ERROR_ACCESS_DENIED);
   if (sim::ReadAttributes(r.host) & faReadOnly) return Fail(ERROR_ACCESS_DENIED);
+  if (CurrentDirectoryOfSomeone(r)) return Fail(ERROR_SHARING_VIOLATION);
   if (::rmdir(r.host.c_str()) != 0) {
     int e = errno;
     return Fail(e == EEXIST || e == ENOTEMPTY ? ERROR_DIR_NOT_EMPTY : sim::Win32ErrorOf(e));
@@ -324,8 +336,11 @@ bool FileDelete(std::string_view path) {
   sim::MachineLock lock;
   int fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd >= 0) {
+    // A running program's image cannot be deleted, though it may be read.
+    bool image = sim::IsRunningImage(fd);
     bool busy = sim::OpenByOthers(fd);
     ::close(fd);
+    if (image) return Fail(ERROR_ACCESS_DENIED);
     if (busy) return Fail(ERROR_SHARING_VIOLATION);
   }
   if (::unlink(r.host.c_str()) != 0) return Fail(sim::Win32ErrorOf(errno));
@@ -384,6 +399,7 @@ bool FileRename(std::string_view oldPath, std::string_view newPath) {
                 : n.host;
   {
     sim::MachineLock lock;
+    if (o.isDirectory && CurrentDirectoryOfSomeone(o)) return Fail(ERROR_SHARING_VIOLATION);
     if (!o.isDirectory) {
       int fd = ::open(o.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
       if (fd >= 0) {
@@ -496,6 +512,7 @@ bool SetCurrentDir(std::string_view path) {
   std::string dir = r.windowsPath;
   if (dir.size() == 2 && dir[1] == ':') dir += '\\';
   sim::StoreCurrentDirectory(dir);
+  sim::HoldCurrentDirectory(sim::HoldDirectory(r.host));
   return true;
 }
 

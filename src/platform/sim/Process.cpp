@@ -2,6 +2,7 @@
 // the machine's drives, started with the environment that tells it its machine and identity.
 #include "platform/sim/Process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,8 @@
 #include "platform/System.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
+#include "platform/sim/ProcessState.h"
+#include "platform/sim/ShareLocks.h"
 
 extern char** environ;
 
@@ -108,6 +111,28 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
   return out;
 }
 
+// A hold of ShareLocks.h handed to a child at the descriptor target (or, without one, the
+// target closed in the child, so that it does not keep what its parent holds there).
+struct HandedHold {
+  int fd;
+  HandedHold(int hold, int target, posix_spawn_file_actions_t& actions) : fd(hold) {
+    if (fd == kChildImageHoldFd || fd == kChildDirectoryHoldFd) {
+      // Out of the way of the other hold's target.
+      fd = ::fcntl(hold, F_DUPFD_CLOEXEC, kChildDirectoryHoldFd + 1);
+      ::close(hold);
+    }
+    if (fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, fd, target);
+    else
+      posix_spawn_file_actions_addclose(&actions, target);
+  }
+  ~HandedHold() {
+    if (fd >= 0) ::close(fd);
+  }
+  HandedHold(const HandedHold&) = delete;
+  HandedHold& operator=(const HandedHold&) = delete;
+};
+
 uint32_t WaitForExit(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -181,12 +206,6 @@ bool StartProcess(const ProcessStart& start, bool wait, uint32_t* exitCode) {
   argv[0] = host;
   std::vector<std::string> envp = ChildHostEnvironment(start, program, currentDir);
   std::vector<char*> cArgv = CStrings(argv);
-  std::vector<char*> cEnvp = CStrings(envp);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string hostDir = HostPathOf(currentDir);
-  if (!hostDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, hostDir.c_str());
 
   AppendRecord({"run",
                 {{"program", program},
@@ -194,8 +213,23 @@ bool StartProcess(const ProcessStart& start, bool wait, uint32_t* exitCode) {
                  {"cwd", currentDir},
                  {"show", ShowName(start.showCommand)}}});
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, host.c_str(), &actions, nullptr, cArgv.data(), cEnvp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  int rc = 0;
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string hostDir = HostPathOf(currentDir);
+    if (!hostDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, hostDir.c_str());
+    // The child holds its image and its current directory for as long as it runs: the holds are
+    // handed to it at fixed descriptors, and this process closes its own copies once it has
+    // started the child.
+    const HandedHold image(HoldImage(host), kChildImageHoldFd, actions);
+    const HandedHold directory(hostDir.empty() ? -1 : HoldDirectory(hostDir), kChildDirectoryHoldFd,
+                               actions);
+    if (directory.fd >= 0) envp.push_back("NIVSIM_CWD_FD=" + std::to_string(kChildDirectoryHoldFd));
+    std::vector<char*> cEnvp = CStrings(envp);
+    rc = posix_spawn(&pid, host.c_str(), &actions, nullptr, cArgv.data(), cEnvp.data());
+    posix_spawn_file_actions_destroy(&actions);
+  }
   if (rc != 0) {
     SetLastError(rc == ENOEXEC  ? ERROR_BAD_EXE_FORMAT
                  : rc == EACCES ? ERROR_ACCESS_DENIED

@@ -1,5 +1,8 @@
 #include "platform/sim/ProcessState.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -29,6 +32,19 @@ std::string InitialDirectory() {
   return dir;
 }
 
+// The hold on the current directory; kNotLookedUp until the one handed by the parent is taken.
+constexpr int kNotLookedUp = -2;
+int& HeldDirectory() {
+  static int fd = kNotLookedUp;
+  return fd;
+}
+
+int InheritedHold() {
+  const char* env = std::getenv("NIVSIM_CWD_FD");
+  if (!env || std::atoi(env) != kChildDirectoryHoldFd) return -1;
+  return ::fcntl(kChildDirectoryHoldFd, F_GETFD) == -1 ? -1 : kChildDirectoryHoldFd;
+}
+
 }  // namespace
 
 std::string CurrentDirectory() {
@@ -51,6 +67,17 @@ void StoreCurrentDirectory(const std::string& expandedPath) {
 void ResetProcessState() {
   std::lock_guard<std::mutex> lock(StateMutex());
   Stored().reset();
+  // The hold handed by the parent belongs to the machine the program started in: it stays.
+  if (HeldDirectory() >= 0 && HeldDirectory() != kChildDirectoryHoldFd) ::close(HeldDirectory());
+  HeldDirectory() = -1;
+}
+
+void HoldCurrentDirectory(int fd) {
+  std::lock_guard<std::mutex> lock(StateMutex());
+  int& held = HeldDirectory();
+  if (held == kNotLookedUp) held = InheritedHold();
+  if (held >= 0) ::close(held);
+  held = fd;
 }
 
 }  // namespace plat::sim

@@ -126,6 +126,8 @@ void AddVersionKeys(RegTree& tree, const MachineConfig& config) {
   CreateWindowsDir(config, programFiles + "\\Common Files");
   current->SetValue("ProgramFilesDir", REG_SZ, programFiles);
   current->SetValue("CommonFilesDir", REG_SZ, programFiles + "\\Common Files");
+  // The list of installed software, empty.
+  tree.Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
   if (config.family9x) {
     current->SetValue("SystemRoot", REG_SZ, config.windowsDir);
     current->SetValue("Version", REG_SZ, config.minorVersion >= 10 ? "Windows 98" : "Windows 95");

@@ -14,7 +14,17 @@ namespace plat::sim {
 namespace {
 
 constexpr off_t kMarkerBase = off_t{1} << 62;
-enum Marker : int { kHasReader = 0, kHasWriter, kDeniesRead, kDeniesWrite, kOpen, kMarkers };
+enum Marker : int {
+  kHasReader = 0,
+  kHasWriter,
+  kDeniesRead,
+  kDeniesWrite,
+  kOpen,
+  kRunningImage,
+  kMarkers
+};
+// A folder's marker: it is the current directory of a running program.
+constexpr int kCurrentDirectory = 0;
 
 std::mutex& ProcessMutex() {
   static std::mutex m;
@@ -164,6 +174,42 @@ bool RegisterShare(int fd, const ShareRequest& r) {
 
 bool OpenByOthers(int fd) {
   return HeldByOthers(fd, kOpen, kOpen);
+}
+
+namespace {
+
+int HoldWithMarkers(const std::string& host, int flags, int from, int to) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return -1;
+  if (!SetMarkers(fd, from, to)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int HoldImage(const std::string& hostFile) {
+  int fd = HoldWithMarkers(hostFile, 0, kOpen, kRunningImage);
+  if (fd >= 0 &&
+      (!SetMarkers(fd, kHasReader, kHasReader) || !SetMarkers(fd, kDeniesWrite, kDeniesWrite))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int HoldDirectory(const std::string& hostDir) {
+  return HoldWithMarkers(hostDir, O_DIRECTORY, kCurrentDirectory, kCurrentDirectory);
+}
+
+bool IsRunningImage(int fd) {
+  return HeldByOthers(fd, kRunningImage, kRunningImage);
+}
+
+bool IsHeldDirectory(int fd) {
+  return HeldByOthers(fd, kCurrentDirectory, kCurrentDirectory);
 }
 
 }  // namespace plat::sim

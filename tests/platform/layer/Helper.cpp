@@ -6,11 +6,20 @@
 //                           variables to FILE, one "name=value" a line
 //   loadlib NAME            loads the library NAME and ends with what its ProbeAnswer returns;
 //                           1 when it is not found, 2 without the export, 3 on another error
+//   spawn DIR WORDS...      runs the command line WORDS (joined by blanks) in the current
+//                           directory DIR, waits and ends with its exit code (100: not started)
+//   refused FILE PARENT PARENTDIR SPARE
+//                           while its parent PARENT runs in PARENTDIR, tries to delete, replace
+//                           and remove its own and its parent's image and current directory,
+//                           and writes "case=error code" a line (0 where it worked) to FILE;
+//                           SPARE is a file beside FILE to copy from
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/Stream.h"
 #include "platform/System.h"
 
@@ -49,6 +58,56 @@ int LoadProbe(const std::string& name) {
   return code;
 }
 
+int Spawn() {
+  std::string commandLine;
+  for (int i = 3; i <= plat::ParamCount(); ++i)
+    commandLine += (commandLine.empty() ? "" : " ") + plat::ParamStr(i);
+  uint32_t code = 0;
+  if (!plat::RunProcess(commandLine, plat::ParamStr(2), plat::SW_HIDE, true, &code)) return 100;
+  return static_cast<int>(code);
+}
+
+uint32_t ErrorOf(bool done) {
+  return done ? 0 : plat::LastError();
+}
+
+uint32_t OpenError(const std::string& file, uint16_t mode) {
+  try {
+    plat::TFileStream f(file, mode);
+    return 0;
+  } catch (const plat::EStreamError&) {
+    return plat::LastError();
+  }
+}
+
+int Refused() {
+  const std::string parent = plat::ParamStr(3), parentDir = plat::ParamStr(4);
+  const std::string spare = plat::ParamStr(5);
+  const std::string place = plat::ExtractFilePath(spare);
+  const std::string ownDir = plat::GetCurrentDir();
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"delete own image", ErrorOf(plat::FileDelete(plat::ProgramPath()))},
+      {"delete parent image", ErrorOf(plat::FileDelete(parent))},
+      {"copy over parent image", ErrorOf(plat::FileCopy(spare, parent, false))},
+      {"create over parent image", OpenError(parent, plat::fmCreate)},
+      {"open parent image to write",
+       OpenError(parent, plat::fmOpenReadWrite | plat::fmShareDenyNone)},
+      {"open parent image to read", OpenError(parent, plat::fmOpenRead | plat::fmShareDenyNone)},
+      {"copy parent image", ErrorOf(plat::FileCopy(parent, place + "copy.exe", true))},
+      {"remove own directory", ErrorOf(plat::RemoveDir(ownDir))},
+      {"remove parent directory", ErrorOf(plat::RemoveDir(parentDir))},
+      {"rename parent directory", ErrorOf(plat::FileRename(parentDir, parentDir + "2"))},
+      {"remove own directory once left",
+       ErrorOf(plat::SetCurrentDir(place) && plat::RemoveDir(ownDir))},
+  };
+  std::string text;
+  for (const auto& [name, error] : cases)
+    text += std::string(name) + "=" + std::to_string(error) + "\n";
+  plat::TFileStream out(plat::ParamStr(2), plat::fmCreate);
+  out.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -57,5 +116,7 @@ int main() {
   if (verb == "exit") return std::atoi(plat::ParamStr(2).c_str());
   if (verb == "report") return Report();
   if (verb == "loadlib") return LoadProbe(plat::ParamStr(2));
+  if (verb == "spawn") return Spawn();
+  if (verb == "refused") return Refused();
   return 99;
 }

@@ -125,6 +125,41 @@ TEST_F(ProcessLayer, SearchFileLooksInTheCurrentFolderThenThePath) {
   SetCurrentDir("C:\\");
 }
 
+// What the machine refuses while a program runs: its image cannot be deleted or written (it can
+// be read and copied), its current directory cannot be removed or renamed until it leaves it.
+// The helper A (bin\helper.exe, in cwdA) starts B (b\helper.exe, in cwdB) and waits for it;
+// B tries each case on itself and on A.
+TEST_F(ProcessLayer, ARunningProgramKeepsItsImageAndItsCurrentDirectory) {
+  for (const char* dir : {"b", "cwdA", "cwdB"}) ASSERT_TRUE(CreateDir(P(dir)));
+  Install(LAYER_HELPER, P("b\\helper.exe"));
+  Write(P("spare.exe"), "spare");
+  ASSERT_EQ(RunHelper("spawn " + P("cwdB") + " " + P("b\\helper.exe") + " refused " +
+                          P("report.txt") + " " + Helper() + " " + P("cwdA") + " " + P("spare.exe"),
+                      P("cwdA")),
+            0);
+  const uint32_t kAccessDenied = ERROR_ACCESS_DENIED, kSharing = ERROR_SHARING_VIOLATION;
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"delete own image", kAccessDenied},
+      {"delete parent image", kAccessDenied},
+      {"copy over parent image", kSharing},
+      {"create over parent image", kSharing},
+      {"open parent image to write", kSharing},
+      {"open parent image to read", 0},
+      {"copy parent image", 0},
+      {"remove own directory", kSharing},
+      {"remove parent directory", kSharing},
+      {"rename parent directory", kSharing},
+      {"remove own directory once left", 0},
+  };
+  auto report = Report(P("report.txt"));
+  for (const auto& [name, error] : cases) EXPECT_EQ(report[name], std::to_string(error)) << name;
+  EXPECT_EQ(report.size(), std::size(cases));
+  // Once the programs have ended, nothing holds them.
+  EXPECT_TRUE(FileDelete(Helper()));
+  EXPECT_TRUE(FileDelete(P("b\\helper.exe")));
+  EXPECT_TRUE(RemoveDir(P("cwdA")));
+}
+
 // The library search order, seen by the helper (its folder is the program's folder): two builds
 // of one library answer 42 and 43, put in different folders of the search.
 TEST_F(ProcessLayer, LibrariesAreFoundByTheSearchOrder) {

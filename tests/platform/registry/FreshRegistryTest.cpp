@@ -53,6 +53,7 @@ TEST_P(FreshRegistry, ShellFoldersNameFoldersThatExist) {
   EXPECT_EQ(reg.ReadString("windir"), "%SystemRoot%");
   EXPECT_EQ(reg.KeyExists("\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"),
             !GetParam().family9x);
+  EXPECT_TRUE(reg.KeyExists("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
   if (GetParam().family9x) {
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion"));
     EXPECT_EQ(reg.ReadString("VersionNumber"), "4.00.950");
