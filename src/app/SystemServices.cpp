@@ -1,5 +1,6 @@
 #include "app/SystemServices.h"
 
+#include "app/UninstallRegistration.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
 
@@ -60,7 +61,7 @@ void RebootWindows() {
 void ClearUninstallSignal() {
   plat::TRegistry reg;
   reg.SetRootKey(plat::HKEY_CURRENT_USER);
-  if (reg.KeyExists("\\SOFTWARE\\NIVUNINSTALL")) reg.DeleteKey("\\SOFTWARE\\NIVUNINSTALL");
+  if (reg.KeyExists(kUninstallSignalKey)) reg.DeleteKey(kUninstallSignalKey);
 }
 
 bool RunAndWait(std::string_view program, std::string_view parameters, int showCommand) {

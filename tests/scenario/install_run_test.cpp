@@ -69,6 +69,7 @@ void Install::CheckTypicalRun(const std::string& language) {
   Install& test = *this;
   const bool english = language == "English";
   test.Description("", language);
+  test.PutBytes("nivuinst.exe", "the uninstaller");
   const std::string script =
       std::string(kFullInstall) +
       (english ? "expect caption fmInstProc \"Installation of system NIV Office\"\n"
@@ -106,6 +107,16 @@ void Install::CheckTypicalRun(const std::string& language) {
             "Core=Installed\nTools=Installed\nEditor=Installed\nViewer=Installed\n"
             "Reports=Installed\n");
   EXPECT_EQ(test.Key("\\Software\\NIVSystems\\Imported"), "By=reg\n");
+  // The uninstall registration: the programs for a later uninstall and the entry that starts it.
+  EXPECT_EQ(test.Bytes("C:\\NIVSystems\\uninst.idf"),
+            "IDF-CPS-text\r\n\r\n[Uninstall]\r\nFileName=C:\\NIVSystems\\EXE\\Setup.exe\r\n"
+            "[Directories]\r\nC:\\NIVSystems=\r\n");
+  EXPECT_EQ(test.Bytes("C:\\NIVSystems\\EXE\\setup.exe"), test.Bytes("D:\\setup.exe"));
+  EXPECT_EQ(test.Bytes("C:\\NIVSystems\\EXE\\setup.idf"), test.Bytes("D:\\setup.idf"));
+  EXPECT_EQ(test.Bytes("C:\\WINDOWS\\nivuinst.exe"), "the uninstaller");
+  EXPECT_EQ(test.Key("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NIV Office"),
+            "DisplayName=NIV Office\n"
+            "UnInstallString=C:\\WINDOWS\\nivuinst.exe C:\\NIVSystems\\uninst.idf\n");
   EXPECT_EQ(
       test.RunLog(),
       Prefixed(
@@ -128,8 +139,10 @@ void Install::CheckTypicalRun(const std::string& language) {
           std::vector<std::string>{
               " IN function REGISTERCOMP", " OUT function REGISTERCOMP",
               " IN finction MAKEPRGGRPHOLDER", " OUT finction MAKEPRGGRPHOLDER",
-              " OUT procedure INSTALLCONTINUE", " OUT procedure INSTALL", " hide progress",
-              " done progress", " OUT procedure EXTERNALPERFORM", " terminate of install thread",
+              " IN procedure UNINSTALLCOPY", " uninstall copy successful",
+              " OUT procedure UNINSTALLCOPY", " OUT procedure INSTALLCONTINUE",
+              " OUT procedure INSTALL", " hide progress", " done progress",
+              " OUT procedure EXTERNALPERFORM", " terminate of install thread",
               " close application", " show final message", " Installation is completed",
               " closing if dialog window of installation"}));
   const std::vector<Box> boxes = test.Boxes();
@@ -161,6 +174,7 @@ TEST_F(Install, WithoutRegistryUseNoKeyIsWrittenNoRegRunsAndAnEmptyArchiveNameIs
   EXPECT_EQ(*(empty + 1), "[T]: add to uninstall file C:\\NIVSystems\\USER\\reports\\monthly.rpt");
   EXPECT_EQ(std::count(log.begin(), log.end(), "[T]: IN function WRITEREG"), 0);
   EXPECT_TRUE(plat::FileExists("C:\\NIVSystems\\uninst.inf"));
+  EXPECT_FALSE(plat::FileExists("C:\\NIVSystems\\uninst.idf"));  // no uninstall registration
 }
 
 TEST_F(Install, SetupTypeOneOverAnInstalledSystemReplacesItsKey) {
@@ -174,6 +188,10 @@ TEST_F(Install, SetupTypeOneOverAnInstalledSystemReplacesItsKey) {
             "Core=Installed\nTools=Installed\nEditor=Installed\n"
             "Viewer=Installed\nReports=Installed\n");
   EXPECT_TRUE(plat::FileExists("C:\\Old\\EXE\\viewer.exe"));
+  // The uninstaller is to start the setup program for an uninstall, not for a new install.
+  EXPECT_EQ(Bytes("C:\\Old\\uninst.idf"),
+            "IDF-CPS-text\r\n\r\n[Uninstall]\r\nFileName=C:\\Old\\EXE\\Setup.exe\r\n"
+            "ParamStr=UNINSTALL\r\n[Directories]\r\nC:\\Old=\r\n");
 }
 
 // An archive that stops the copy: its message, then "not completed"; no inventory and no
