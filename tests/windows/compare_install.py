@@ -28,6 +28,7 @@ SYSTEM_KEY = "HKEY_LOCAL_MACHINE\\Software\\NIVSystems"
 ENVIRONMENT = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
 UNINSTALL = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 SHELL_FOLDERS = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
+WINDOWS_DIR = re.compile(r"^C:\\WINDOWS\\", re.I)
 LINK_FIELDS = ("Local path", "Network path", "Description", "Relative path", "Working directory",
                "Command line arguments", "Icon location", "Drive type")
 
@@ -118,6 +119,9 @@ def registry_report(entries, path_value):
         if name is None:
             lines.append("[%s]" % key)
         else:
+            if key.startswith(UNINSTALL.lower()) and isinstance(value, str):
+                # Windows names its own directory as it likes: C:\WINDOWS here, C:\windows in Wine.
+                value = WINDOWS_DIR.sub(r"<Windows directory>\\", value)
             lines.append("  %s = %s %s" % (name, kind, value))
     # Of the machine Path, the entries of the installed system.
     lines.append("Path entries of the system: " + ";".join(
@@ -140,7 +144,9 @@ def host_path(drive_c, windows_path):
     return path
 
 
-def tree_report(root):
+def tree_report(root, programs):
+    """programs: the bytes of each side's own programs by their lower-case names; a copy of one
+    is reported as such, as the two sides' programs are built for different systems."""
     lines = []
     if not root or not os.path.isdir(root):
         return ["(missing)"]
@@ -151,8 +157,30 @@ def tree_report(root):
         for name in sorted(files, key=str.lower):
             with open(os.path.join(folder, name), "rb") as f:
                 data = f.read()
-            lines.append("  %s %d %s" % (name, len(data), hashlib.sha256(data).hexdigest()[:16]))
+            if programs.get(name.lower()) == data:
+                lines.append("  %s: a copy of the distribution's" % name)
+            else:
+                lines.append("  %s %d %s" % (name, len(data), hashlib.sha256(data).hexdigest()[:16]))
     return lines
+
+
+def tree_report_file(path, programs):
+    if not path or not os.path.isfile(path):
+        return ["(missing)"]
+    with open(path, "rb") as f:
+        data = f.read()
+    return ["a copy of the distribution's" if programs.get("nivuinst.exe") == data
+            else "%d %s" % (len(data), hashlib.sha256(data).hexdigest()[:16])]
+
+
+def programs_of(dist):
+    programs = {}
+    for name in ("setup.exe", "nivuinst.exe"):
+        path = os.path.join(dist, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                programs[name] = f.read()
+    return programs
 
 
 def links_report(drive_c, folders, group):
@@ -175,9 +203,10 @@ def links_report(drive_c, folders, group):
     return lines
 
 
-def report(drive_c, registry, path_value, folders, group, log):
+def report(drive_c, registry, path_value, folders, group, log, programs):
     sections = {
-        "installed files": tree_report(host_path(drive_c, "C:\\NIVSystems")),
+        "installed files": tree_report(host_path(drive_c, "C:\\NIVSystems"), programs),
+        "uninstaller": tree_report_file(host_path(drive_c, "C:\\WINDOWS\\nivuinst.exe"), programs),
         "registry": registry_report(registry, path_value),
         "shortcuts": links_report(drive_c, folders, group),
         "log": STAMP.sub(b"[T]:", log).decode("cp1251").splitlines(),
@@ -228,7 +257,7 @@ def sim_side(nivsim, dist, answers, work):
         sys.exit("no single nivinst.log in the machine: %s" % logs)
     with open(logs[0], "rb") as f:
         log = f.read()
-    return drive_c, registry, path_value, log
+    return drive_c, registry, path_value, log, programs_of(dist)
 
 
 def wine_side(dist, setup, libraries, answers, work, snaps):
@@ -267,7 +296,7 @@ def wine_side(dist, setup, libraries, answers, work, snaps):
         sys.exit("no single nivinst.log in Wine's user folders: %s" % logs)
     with open(logs[0], "rb") as f:
         log = f.read()
-    return drive_c, registry, path_value, log
+    return drive_c, registry, path_value, log, programs_of(target)
 
 
 def main():
@@ -280,12 +309,14 @@ def main():
     snaps = os.path.abspath(args[4]) if len(args) > 4 else None
     answers = os.path.abspath(answers)
     with tempfile.TemporaryDirectory(prefix="niv-install-compare-") as work:
-        sim_c, sim_reg, sim_path, sim_log = sim_side(nivsim, dist, answers, work)
-        wine_c, wine_reg, wine_path, wine_log = wine_side(dist, windows_setup, libraries, answers,
-                                                          work, snaps)
+        sim_c, sim_reg, sim_path, sim_log, sim_programs = sim_side(nivsim, dist, answers, work)
+        wine_c, wine_reg, wine_path, wine_log, wine_programs = wine_side(
+            dist, windows_setup, libraries, answers, work, snaps)
         group = (sim_reg.get((SYSTEM_KEY.lower(), "program group")) or ("", ""))[1]
-        sim = report(sim_c, sim_reg, sim_path, common_folders(sim_reg), group, sim_log)
-        wine = report(wine_c, wine_reg, wine_path, common_folders(wine_reg), group, wine_log)
+        sim = report(sim_c, sim_reg, sim_path, common_folders(sim_reg), group, sim_log,
+                     sim_programs)
+        wine = report(wine_c, wine_reg, wine_path, common_folders(wine_reg), group, wine_log,
+                      wine_programs)
     differ = False
     for section in sim:
         print("---- %s (simulated machine)" % section)

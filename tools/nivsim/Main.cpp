@@ -8,6 +8,8 @@
 #include "Commands.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/Registry.h"
+#include "platform/System.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/MachineConfig.h"
@@ -34,7 +36,8 @@ constexpr const char* kUsage =
     "  nivsim reg DIR export [KEY]\n"
     "  nivsim reg DIR import FILE\n"
     "  nivsim record DIR\n"
-    "  nivsim boot DIR [--agent script:FILE|console|first]\n";
+    "  nivsim boot DIR [--agent script:FILE|console|first]\n"
+    "  nivsim uninstall DIR NAME [--agent script:FILE|console|first]\n";
 
 const std::map<std::string, uint32_t> kDriveTypes = {{"fixed", plat::DRIVE_FIXED},
                                                      {"removable", plat::DRIVE_REMOVABLE},
@@ -250,10 +253,45 @@ int CmdBoot(const Args& args) {
   return plat::sim::BootMachine(args[0], agent, std::cout) ? 0 : 1;
 }
 
+// As the control panel removes an installed program: runs the "UnInstallString" of its entry in
+// the list of installed software, in the system directory, and ends with its exit code.
+int CmdUninstall(const Args& args) {
+  if (args.size() < 2) throw UsageError("uninstall needs DIR and NAME");
+  std::string agent;
+  for (size_t i = 2; i < args.size();) {
+    if (!TakeOption(args, i, "--agent", agent))
+      throw UsageError("unknown option of uninstall: " + args[i]);
+  }
+  if (!agent.empty()) agent = CheckAgent(agent);
+  plat::sim::UseMachine(args[0]);
+  (void)plat::sim::CurrentMachine();
+  const std::string name = FromTerminal(args[1]);
+  std::string commandLine;
+  {
+    plat::TRegistry reg;
+    reg.SetRootKey(plat::HKEY_LOCAL_MACHINE);
+    if (!name.empty() &&
+        reg.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name))
+      commandLine = reg.ReadString("UnInstallString");
+  }
+  if (commandLine.empty())
+    throw plat::Exception("no program \"" + name + "\" with an uninstall string is installed");
+  std::cout << "running " << plat::Cp1251ToUtf8(commandLine) << "\n";
+  return plat::sim::RunInMachine(args[0], plat::SystemDirectory(), commandLine, agent) & 0xFF;
+}
+
 int Dispatch(const std::string& command, const Args& args) {
-  static const std::map<std::string, int (*)(const Args&)> commands = {
-      {"new", CmdNew}, {"run", CmdRun}, {"put", CmdPut}, {"get", CmdGet},       {"ls", CmdLs},
-      {"cat", CmdCat}, {"lnk", CmdLnk}, {"reg", CmdReg}, {"record", CmdRecord}, {"boot", CmdBoot}};
+  static const std::map<std::string, int (*)(const Args&)> commands = {{"new", CmdNew},
+                                                                       {"run", CmdRun},
+                                                                       {"put", CmdPut},
+                                                                       {"get", CmdGet},
+                                                                       {"ls", CmdLs},
+                                                                       {"cat", CmdCat},
+                                                                       {"lnk", CmdLnk},
+                                                                       {"reg", CmdReg},
+                                                                       {"record", CmdRecord},
+                                                                       {"boot", CmdBoot},
+                                                                       {"uninstall", CmdUninstall}};
   const auto it = commands.find(command);
   if (it == commands.end()) throw UsageError("unknown command: " + command);
   return it->second(args);
