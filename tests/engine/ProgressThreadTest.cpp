@@ -1,6 +1,6 @@
 // The install thread in the test process: the frame of a run with its window operations, the
-// result of the run modes whose steps are not built yet, an error that escapes a step, the lists
-// of links, and the run-time package.
+// result of runs that find nothing to do, an error that escapes a step, the lists of links, and
+// the run-time package.
 #include "engine/ProgressThread.h"
 
 #include <filesystem>
@@ -56,17 +56,30 @@ TEST_F(InstallThread, RunsWithoutTheirStepsEndNotCompleted) {
   const std::vector<Case> cases = {
       {rmAddDelete, false, {}},
       {rmUninstall, false, {}},
-      // A continuation run reads no subsystems from its file yet: nothing is installed, and
-      // the library step finds no library to load.
+      // A continuation run without its saved information finds no subsystems: nothing is
+      // installed, and the library step finds no library to load.
       {rmInstall,
        true,
-       {" IN procedure INSTALLCONTINUE", " created lists of links", " IN function PROCDLLS",
-        " set loader params", " setup: IN function LoadDlls", " setup: OUT function LoadDlls",
-        " setup: IN function SETALL", " setup: OUT function SETALL", " set params successful",
-        " hide progress", " setup: IN procedure ASKALL", " setup: OUT procedure ASKALL",
-        " show progress", " ask params successful", " setup: IN procedure PERFORMALL",
-        " setup: OUT procedure PERFORMALL", " setup: IN function UNLOADDLLS",
-        " setup: OUT function UNLOADDLLS", " OUT function PROCDLLS",
+       {" read saved information",
+        " IN procedure INSTALLCONTINUE",
+        " created lists of links",
+        " IN function PROCDLLS",
+        " set loader params",
+        " setup: IN function LoadDlls",
+        " setup: OUT function LoadDlls",
+        " setup: IN function SETALL",
+        " setup: OUT function SETALL",
+        " set params successful",
+        " hide progress",
+        " setup: IN procedure ASKALL",
+        " setup: OUT procedure ASKALL",
+        " show progress",
+        " ask params successful",
+        " setup: IN procedure PERFORMALL",
+        " setup: OUT procedure PERFORMALL",
+        " setup: IN function UNLOADDLLS",
+        " setup: OUT function UNLOADDLLS",
+        " OUT function PROCDLLS",
         " OUT procedure INSTALLCONTINUE"}},
   };
   for (const Case& c : cases) {

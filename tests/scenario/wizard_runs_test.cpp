@@ -184,14 +184,16 @@ TEST_F(Runs, ExitAndTheCloseBoxLogTheirLines) {
 TEST_F(Runs, AContinuationRunNeverShowsTheWizardAndEndsWithTheFinalMessage) {
   Description("", "English");
   fs::copy_file(dist_ + "/setup.idf", dist_ + "/temp.inf");
-  Description();  // the continuation file decides the language
-  ASSERT_EQ(Run("answer \"Installation was interrupted\" OK\n", "D:\\temp.inf"), 0);
+  Description();  // the continuation file decides the language of the windows
+  // Its "Params" hold no saved language, so the messages after the reading are Russian; the run
+  // finishes the install of the file's subsystems.
+  ASSERT_EQ(Run("answer \"Инсталляция завершена\" OK\n", "D:\\temp.inf"), 0);
   const std::vector<std::string> creation = Creation("D:\\temp.inf");
-  EXPECT_EQ(LogWithoutRun(), Lines({"", "", " command line parameter : D:\\temp.inf"}) +
-                                 std::vector<std::string>(creation.begin() + 2, creation.end()) +
-                                 Lines({" creation if install thread", " close application",
-                                        " show final message", " Installation was interrupted",
-                                        " closing if dialog window of installation"}));
+  EXPECT_EQ(LogWithoutRun(),
+            Lines({"", "", " command line parameter : D:\\temp.inf"}) +
+                std::vector<std::string>(creation.begin() + 2, creation.end()) +
+                Lines({" creation if install thread", " close application", " show final message",
+                       " Installation is completed", " closing if dialog window of installation"}));
 }
 
 TEST_F(Runs, ADamagedArchiveReachesTheApplicationHandlerAndTheWizardGoesOn) {

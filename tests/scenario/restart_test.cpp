@@ -1,0 +1,286 @@
+// A new install on the 9x family: the first run copies the files, writes the registry and
+// autoexec.bat, saves what the rest needs into temp.inf with a shortcut in the Startup folder,
+// and asks for the restart; `nivsim boot` performs it and starts the shortcut, whose run finishes
+// the install. What a user would check after each run: files, registry, shortcuts (lnkinfo),
+// boxes, the restart in the machine's record, the log.
+#include <cstdio>
+#include <map>
+
+#include "../archive/reader/ZipBuilder.h"
+#include "SetupScenario.h"
+
+namespace scenariotest {
+namespace {
+
+// Core, with a setup library and a menu link; Tools with its child Viewer, which has a desktop
+// link. The target directory has blanks in its name.
+const char* const kDescription = R"(IDF-CPS-text
+
+[Params]
+System name=NIV Office
+System path=C:\Program Files\NIV Office
+Program Group=NIV Office
+%EXTRA%[Language]
+Language=%LANGUAGE%
+[SubSystems]
+Core=1
+Tools=2
+Viewer=3
+[Core]
+Short name=Core
+Full name=Ядро
+Archive=core.zip
+Library=corelib.dll
+Parameter=name=Core
+MenuLink1=EXE\core.exe|-start||Core|Ядро системы
+[Tools]
+Short name=Tools
+[Viewer]
+Parent=2
+Short name=Viewer
+Depend=1
+Archive=viewer.zip
+DesktopLink1=EXE\viewer.exe|||Viewer|
+)";
+
+const char* const kDir = "C:\\Program Files\\NIV Office";
+const char* const kShellFolders =
+    "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// What a program prints, with its exit status.
+struct Output {
+  std::string text;
+  int status = -1;
+};
+Output Capture(const std::string& command) {
+  Output out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.text.append(buffer, n);
+  out.status = pclose(pipe);
+  return out;
+}
+
+// lnkinfo's "name: value" lines of a link file of the machine (values in UTF-8).
+std::map<std::string, std::string> LnkInfo(const std::string& windowsPath) {
+  std::istringstream lines(
+      Capture("lnkinfo -c windows-1251 '" + plat::sim::HostPathOf(windowsPath) + "'").text);
+  std::map<std::string, std::string> fields;
+  for (std::string text; std::getline(lines, text);) {
+    const size_t colon = text.find(": ");
+    const size_t first = text.find_first_not_of('\t');
+    if (colon == std::string::npos || first == std::string::npos || first > colon) continue;
+    std::string name = text.substr(first, colon - first);
+    name.erase(name.find_last_not_of("\t ") + 1);
+    fields[name] = text.substr(colon + 2);
+  }
+  return fields;
+}
+
+class Restart : public SetupScenario {
+ protected:
+  void SetUp() override {
+    SetupScenario::SetUp();
+    Describe();
+    Put("licence.txt", "Licence\r\n");
+    Put("OID_QEN_3.reg", "REGEDIT4\r\n");
+    PutBytes("core.zip", ziptest::Build({{"EXE/core.exe", "core program"}}));
+    PutBytes("viewer.zip", ziptest::Build({{"EXE/viewer.exe", "viewer program"}}));
+    fs::copy_file(SETUPLIB_TESTLIB, dist_ + "/corelib.dll");
+    plat::sim::MachineOptions options;
+    options.family9x = true;
+    MakeMachine(options);
+  }
+  void Describe(const std::string& extraParams = "", const std::string& language = "English") {
+    std::string text = kDescription;
+    text.replace(text.find("%EXTRA%"), 7, extraParams);
+    text.replace(text.find("%LANGUAGE%"), 10, language);
+    std::string crlf;
+    for (char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    Put("setup.idf", crlf);
+  }
+  // The first run: a full install with the defaults, ending with the reboot notice.
+  int FirstRun() {
+    return Run(R"(press BtnNext
+press BtnNext
+press BtnNext
+press BtnNext
+expect visible pgLast
+press BtnNext
+answer "For continuation of installation system will be rebooted" OK
+)");
+  }
+  // `nivsim boot` with a script for what the Startup folder starts.
+  Output Boot(const std::string& script) {
+    const std::string file = root_ + "/boot" + std::to_string(++runs_) + ".script";
+    std::ofstream(file, std::ios::binary) << script;
+    Output out = Capture("'" NIV_BINARY_DIR "/tools/nivsim' boot '" + machine_ +
+                         "' --agent 'script:" + file + "'");
+    plat::sim::UseMachine(machine_);
+    return out;
+  }
+  static std::string Folder(plat::HKEY root, const char* name) {
+    plat::TRegistry reg;
+    reg.SetRootKey(root);
+    EXPECT_TRUE(reg.OpenKeyReadOnly(kShellFolders));
+    return reg.ReadString(name);
+  }
+  static std::string ContinueLink() {
+    return Folder(plat::HKEY_LOCAL_MACHINE, "Common Startup") + "\\continue NIV Setup.lnk";
+  }
+  std::string Bytes(const std::string& windowsPath) const {
+    std::ifstream in(plat::sim::HostPathOf(windowsPath), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  // The subsystems with an "Installed" value, in the key's order.
+  static std::vector<std::string> Installed() {
+    plat::TRegistry reg;
+    reg.SetRootKey(plat::HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly("\\Software\\NIVSystems\\SubSystems")) return {};
+    return reg.GetValueNames();
+  }
+  size_t Events(const std::string& kind) const {
+    size_t n = 0;
+    for (const auto& e : plat::sim::ReadRecord(machine_)) n += e.kind == kind;
+    return n;
+  }
+  // The log lines from the first that equals `from` up to and including the first that equals
+  // `to` after it.
+  std::vector<std::string> LogSlice(const std::string& from, const std::string& to) const {
+    const std::vector<std::string> lines = Log();
+    auto begin = std::find(lines.begin(), lines.end(), "[T]:" + from);
+    auto end = std::find(begin, lines.end(), "[T]:" + to);
+    if (end != lines.end()) ++end;
+    return {begin, end};
+  }
+};
+
+// temp.inf as the first run of the typical description leaves it.
+std::string SavedInfo(int setupType) {
+  return std::string("IDF-CPS-text\r\n\r\n") +
+         "[Params]\r\nDirectory=D:\\\r\nSysname=NIV Office\r\n"
+         "Path=C:\\Program Files\\NIV Office\r\nFolder=NIV Office\r\nLevel=1\r\nLanguage=1\r\n"
+         "SetupType=" +
+         std::to_string(setupType) +
+         "\r\n"
+         "[SubSystems]\r\nCore=1\r\nTools=2\r\nViewer=3\r\n" +
+         plat::Utf8ToCp1251(
+             "[Core]\r\nParent=0\r\nDepend=\r\nLibrary=corelib.dll\r\nParameter=name=Core\r\n"
+             "Archive=core.zip\r\nShort Name=Core\r\nFull Name=Ядро\r\nCheckFile=\r\n"
+             "ReqFile=\r\nMenuLink1=EXE\\core.exe|-start||Core|Ядро системы\r\n") +
+         "[Tools]\r\nParent=0\r\nDepend=\r\nLibrary=\r\nParameter=\r\nArchive=\r\n"
+         "Short Name=Tools\r\nFull Name=\r\nCheckFile=\r\nReqFile=\r\n"
+         "[Viewer]\r\nParent=2\r\nDepend=1\r\nLibrary=\r\nParameter=\r\nArchive=viewer.zip\r\n"
+         "Short Name=Viewer\r\nFull Name=\r\nCheckFile=\r\nReqFile=\r\n"
+         "DesktopLink1=EXE\\viewer.exe|||Viewer|\r\n";
+}
+
+TEST_F(Restart, TheFirstRunSavesItsStateAndTheBootedContinuationFinishesTheInstall) {
+  ASSERT_EQ(FirstRun(), 0);
+
+  // The first half is done: files, the system's registry record, the PATH in autoexec.bat.
+  EXPECT_EQ(Bytes(std::string(kDir) + "\\EXE\\viewer.exe"), "viewer program");
+  {
+    plat::TRegistry reg;
+    reg.SetRootKey(plat::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\NIVSystems"));
+    EXPECT_EQ(reg.ReadString("Path"), kDir);
+  }
+  EXPECT_NE(Bytes("C:\\AUTOEXEC.BAT").find("PATH"), std::string::npos) << Bytes("C:\\AUTOEXEC.BAT");
+  EXPECT_TRUE(Installed().empty()) << "the subsystems are registered by the continuation";
+
+  // What the continuation needs, and the shortcut that starts it after the restart.
+  EXPECT_EQ(Bytes(std::string(kDir) + "\\temp.inf"), SavedInfo(0));
+  auto link = LnkInfo(ContinueLink());
+  EXPECT_EQ(link["Local path"], "D:\\setup.exe");
+  EXPECT_EQ(link["Command line arguments"], std::string(kDir) + "\\temp.inf");
+  EXPECT_EQ(link["Working directory"], "D:\\");
+  EXPECT_EQ(link["Drive type"], "CDROM (5)");
+
+  // The reboot notice is the only box; the restart is asked for when the program ends.
+  const std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "For continuation of installation system will be rebooted");
+  EXPECT_EQ(boxes[0].flags, "0x2030");
+  EXPECT_EQ(Events("restart"), 1u);
+  EXPECT_EQ(
+      LogSlice(" OS platform is Windows 9x", " OUT procedure INSTALL"),
+      Lines({" OS platform is Windows 9x", " IN procedure MAKESAVEINT",
+             " install information saved", " registry run was filled", " OUT procedure MAKESAVEINT",
+             " For continuation of installation system will be rebooted", " reboot windows",
+             " OUT procedure INSTALL"}));
+
+  // The boot starts the shortcut. Its run reads the saved language only after the progress
+  // window exists, which stays Russian; the final message is English.
+  const Output boot = Boot(R"(expect caption fmInstProc "Установка системы"
+expect text BtnCancel Отмена
+answer "Installation is completed" OK
+)");
+  EXPECT_EQ(boot.status, 0) << boot.text;
+  // (A hidden reg.exe of the run writes to the same output.)
+  EXPECT_NE(boot.text.find("restart performed (reboot)\n"), std::string::npos) << boot.text;
+  EXPECT_NE(boot.text.find("starting \"D:\\setup.exe\" " + std::string(kDir) +
+                           "\\temp.inf\n  exit code 0\n"),
+            std::string::npos)
+      << boot.text;
+  EXPECT_FALSE(plat::FileExists(ContinueLink()));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"For continuation of installation system will be rebooted",
+                                      "Installation is completed"}));
+  const std::string savedInfo = std::string(kDir) + "\\temp.inf";
+  EXPECT_EQ(LogSlice(" command line parameter : " + savedInfo, " Load IDF file " + savedInfo),
+            Lines({" command line parameter : " + savedInfo, " Load IDF file " + savedInfo}));
+  EXPECT_EQ(LogSlice(" read saved information", " question level is 1"),
+            Lines({" read saved information", " system name is NIV Office",
+                   " install path is " + std::string(kDir), " program group is NIV Office",
+                   " question level is 1"}));
+  EXPECT_EQ(LogSlice(" OUT procedure INSTALLCONTINUE", " Installation is completed"),
+            Lines({" OUT procedure INSTALLCONTINUE", " hide progress", " done progress",
+                   " OUT procedure EXTERNALPERFORM", " terminate of install thread",
+                   " close application", " show final message", " Installation is completed"}));
+
+  // The second half: the library set Core up, every subsystem is registered, the shortcuts are
+  // there.
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "[T]: lib Core: Perform 1"), log.end());
+  EXPECT_EQ(Installed(), (std::vector<std::string>{"Core", "Tools", "Viewer"}));
+  const std::string menuLink =
+      Folder(plat::HKEY_LOCAL_MACHINE, "Common Programs") + "\\NIV Office\\Core.lnk";
+  EXPECT_EQ(LnkInfo(menuLink)["Command line arguments"], "-start");
+  EXPECT_EQ(LnkInfo(Folder(plat::HKEY_LOCAL_MACHINE, "Common Desktop") +
+                    "\\NIV Office\\Viewer.lnk")["Local path"],
+            std::string(kDir) + "\\EXE\\viewer.exe");
+
+  // The shortcut fired once: another boot starts nothing.
+  const Output again = Boot("");
+  EXPECT_EQ(again.text, "no restart was requested; booting\n");
+}
+
+TEST_F(Restart, TheSetupTypeTravelsWithTheSavedInformation) {
+  // Without it the uninstall registration that the continuation writes would start a new
+  // install of a SetupType-1 system instead of its uninstall.
+  Describe("SetupType=1\n", "Russian");
+  ASSERT_EQ(Run(R"(press BtnNext
+press BtnNext
+press BtnNext
+press BtnNext
+press BtnNext
+answer "Для продолжения инсталляции необходима перезагрузка системы" OK
+)"),
+            0);
+  const std::string saved = Bytes(std::string(kDir) + "\\temp.inf");
+  EXPECT_NE(saved.find("\r\nLanguage=0\r\nSetupType=1\r\n[SubSystems]\r\n"), std::string::npos)
+      << saved;
+  const Output boot = Boot("answer \"Инсталляция завершена\" OK\n");
+  EXPECT_EQ(boot.status, 0) << boot.text;
+  EXPECT_EQ(Installed(), (std::vector<std::string>{"Core", "Tools", "Viewer"}));
+}
+
+}  // namespace
+}  // namespace scenariotest
