@@ -145,6 +145,15 @@ answer "For continuation of installation system will be rebooted" OK
     if (!reg.OpenKeyReadOnly("\\Software\\NIVSystems\\SubSystems")) return {};
     return reg.GetValueNames();
   }
+  // "UnInstallString" of the system's entry in the list of installed software.
+  static std::string UninstallEntry() {
+    plat::TRegistry reg;
+    reg.SetRootKey(plat::HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(
+            "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NIV Office"))
+      return "missing";
+    return reg.ReadString("UnInstallString");
+  }
   size_t Events(const std::string& kind) const {
     size_t n = 0;
     for (const auto& e : plat::sim::ReadRecord(machine_)) n += e.kind == kind;
@@ -257,6 +266,15 @@ answer "Installation is completed" OK
                     "\\NIV Office\\Viewer.lnk")["Local path"],
             std::string(kDir) + "\\EXE\\viewer.exe");
 
+  // The uninstall registration, with the setup program and its description from the
+  // distribution (the continuation started in its directory).
+  EXPECT_EQ(Bytes(std::string(kDir) + "\\uninst.idf"),
+            "IDF-CPS-text\r\n\r\n[Uninstall]\r\nFileName=" + std::string(kDir) +
+                "\\EXE\\Setup.exe\r\n[Directories]\r\n" + kDir + "=\r\n");
+  EXPECT_EQ(Bytes(std::string(kDir) + "\\EXE\\setup.idf"), Bytes("D:\\setup.idf"));
+  EXPECT_TRUE(plat::FileExists(std::string(kDir) + "\\EXE\\setup.exe"));
+  EXPECT_EQ(UninstallEntry(), "C:\\WINDOWS\\nivuinst.exe " + std::string(kDir) + "\\uninst.idf");
+
   // The shortcut fired once: another boot starts nothing.
   const Output again = Boot("");
   EXPECT_EQ(again.text, "no restart was requested; booting\n");
@@ -280,6 +298,9 @@ answer "Для продолжения инсталляции необходим�
   const Output boot = Boot("answer \"Инсталляция завершена\" OK\n");
   EXPECT_EQ(boot.status, 0) << boot.text;
   EXPECT_EQ(Installed(), (std::vector<std::string>{"Core", "Tools", "Viewer"}));
+  // The control panel's entry starts the uninstall, not a new install.
+  EXPECT_NE(Bytes(std::string(kDir) + "\\uninst.idf").find("\r\nParamStr=UNINSTALL\r\n"),
+            std::string::npos);
 }
 
 }  // namespace
