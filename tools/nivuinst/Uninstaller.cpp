@@ -1,10 +1,13 @@
 #include "Uninstaller.h"
 
+#include <cctype>
+
 #include "app/FileServices.h"
 #include "app/LangText.h"
 #include "app/Language.h"
 #include "app/MessageBoxes.h"
 #include "app/RunState.h"
+#include "app/Strings.h"
 #include "app/SystemServices.h"
 #include "app/UninstallRegistration.h"
 #include "description/IDFTextFile.h"
@@ -103,8 +106,7 @@ TLanguage InstalledLanguage(const std::string& setupProgram) {
 bool RunSetupProgram(const TUninstallDescription& description) {
   std::string commandLine = "\"" + description.FileName + "\"";
   if (!description.ParamStr.empty()) commandLine += " " + description.ParamStr;
-  const std::string dir =
-      plat::ExcludeTrailingBackslash(plat::ExtractFilePath(description.FileName));
+  const std::string dir = DirWithoutBackslash(plat::ExtractFilePath(description.FileName));
   uint32_t exitCode = 0;
   return plat::RunProcess(commandLine, dir, plat::SW_SHOWNORMAL, true, &exitCode);
 }
