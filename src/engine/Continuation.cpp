@@ -6,11 +6,13 @@
 // directory with what the second half needs, and a shortcut in the Startup folder that starts
 // this program again with that file as its command line. The start-up of that run removes the
 // shortcut, so it fires once, and loads the file as its description.
+#include "app/ErrorText.h"
 #include "app/LangText.h"
 #include "app/MessageBoxes.h"
 #include "app/RunState.h"
 #include "app/SystemServices.h"
 #include "engine/ProgressThread.h"
+#include "forms/Agent.h"
 #include "forms/MessageBox.h"
 #include "model/TreeLoad.h"
 #include "platform/Files.h"
@@ -77,8 +79,11 @@ void TProgressThread::MAKESAVEINT() {
   }
   try {
     CreateContinueLink(file);
-  } catch (...) {
+  } catch (const forms::EAgentStop&) {
+    throw;  // the user agent ends the whole run
+  } catch (const std::exception& error) {
     // Without the shortcut the user starts the continuation by hand; the log says why.
+    LogLine(" link created error - " + DescribeError(error).Message);
   }
   LogLine(" OUT procedure MAKESAVEINT");
 }

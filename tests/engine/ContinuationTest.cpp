@@ -6,6 +6,7 @@
 #include "RunStepFixture.h"
 #include "engine/ProgressThread.h"
 #include "platform/Files.h"
+#include "platform/Registry.h"
 #include "platform/ShellLink.h"
 #include "system/DealProgramGroup.h"
 
@@ -103,6 +104,28 @@ TEST_F(Continuation, AFileThatCannotBeSavedIsLoggedAndTheShortcutIsMadeAllTheSam
       link, error))
       << error;
   EXPECT_EQ(link.Arguments, "C:\\Old\\temp.inf");
+}
+
+TEST_F(Continuation, WithoutAStartupFolderTheShortcutIsLeftOutAndTheLogSaysWhy) {
+  TComSession com;
+  ASSERT_TRUE(plat::CreateDir("C:\\Old"));
+  for (plat::HKEY root : {plat::HKEY_LOCAL_MACHINE, plat::HKEY_CURRENT_USER}) {
+    plat::TRegistry reg;
+    reg.SetRootKey(root);
+    ASSERT_TRUE(reg.OpenKey(
+        "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", false));
+    reg.DeleteValue("Common Startup");
+    reg.DeleteValue("Startup");
+  }
+  thread_->MAKESAVEINT();
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       " IN procedure MAKESAVEINT", " install information saved",
+                       " link created error - Ошибка при создании программной группы ",
+                       " registry run was filled", " OUT procedure MAKESAVEINT"}));
+  EXPECT_TRUE(plat::FileExists("C:\\Old\\temp.inf"));
+  // Not in the programs menu itself, where it would never start.
+  EXPECT_FALSE(plat::FileExists(
+      "C:\\WINDOWS\\Profiles\\All Users\\Start Menu\\Programs\\continue NIV Setup.lnk"));
 }
 
 }  // namespace
