@@ -201,7 +201,8 @@ TEST_F(Restart, TheFirstRunSavesItsStateAndTheBootedContinuationFinishesTheInsta
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\NIVSystems"));
     EXPECT_EQ(reg.ReadString("Path"), kDir);
   }
-  EXPECT_NE(Bytes("C:\\AUTOEXEC.BAT").find("PATH"), std::string::npos) << Bytes("C:\\AUTOEXEC.BAT");
+  EXPECT_EQ(Bytes("C:\\AUTOEXEC.BAT"), "SET PATH=%PATH%;" + std::string(kDir) +
+                                           "\\SYSTEM\r\nSET PATH=" + kDir + "\\USER;%PATH%");
   EXPECT_TRUE(Installed().empty()) << "the subsystems are registered by the continuation";
 
   // What the continuation needs, and the shortcut that starts it after the restart.
