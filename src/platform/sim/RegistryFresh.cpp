@@ -1,7 +1,9 @@
 // The registry of a fresh machine: the keys a freshly installed Windows has that programs read
-// (the shell folders, the session environment, the version keys), with the folders they name.
+// (the shell folders, the session environment, the version keys, the user's regional
+// settings), with the folders they name.
 #include <filesystem>
 
+#include "platform/DateTexts.h"
 #include "platform/Exceptions.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/MachineConfig.h"
@@ -143,6 +145,21 @@ void AddVersionKeys(RegTree& tree, const MachineConfig& config) {
   }
 }
 
+// The regional settings of the user: those of the locale of the machine's ANSI code page
+// (Russian for 1251, English otherwise).
+void AddInternational(RegTree& tree, const MachineConfig& config) {
+  const bool russian = config.ansiCodePage == 1251;
+  const TDateTimeFormats formats = DefaultDateTimeFormats(config.ansiCodePage);
+  RegKey* international = tree.Create(HKEY_CURRENT_USER, "Control Panel\\International");
+  international->SetValue("Locale", REG_SZ, russian ? "00000419" : "00000409");
+  international->SetValue("sDate", REG_SZ, russian ? "." : "/");
+  international->SetValue("sTime", REG_SZ, ":");
+  international->SetValue("sShortDate", REG_SZ, formats.ShortDate);
+  international->SetValue("sTimeFormat", REG_SZ, formats.LongTime);
+  international->SetValue("s1159", REG_SZ, formats.AM);
+  international->SetValue("s2359", REG_SZ, formats.PM);
+}
+
 }  // namespace
 
 void WriteFreshRegistry(const std::string& hostDir, const MachineOptions& options) {
@@ -157,6 +174,7 @@ void WriteFreshRegistry(const std::string& hostDir, const MachineOptions& option
   AddShellFolders(fresh, config);
   AddEnvironment(fresh, config);
   AddVersionKeys(fresh, config);
+  AddInternational(fresh, config);
   ChangeRegistry(hostDir, [&](RegTree& tree) {
     tree = std::move(fresh);
     return true;
