@@ -24,6 +24,7 @@
 // FreeOnTerminate, and resumes it. The thread reads and changes the wizard's fields and trees
 // (the wizard keeps owning them) and sets RunCompleted.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,6 +100,7 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   void SyncShowProgress();
   // Runs a window operation in the main thread, after the pause gate.
   void SyncWindow(void (TProgressThread::*operation)());
+  void SyncWindow(const std::function<void()>& operation);
 
   // RunCompleted of the wizard from the mode's result.
   void SetRunResult();
@@ -120,6 +122,12 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   // Same-named files on the search path (install) and the required files of an add run.
   bool SEARCHFILES();
   bool FINDREQFILES();
+  // The warning window about a file SEARCHFILES found (main thread): SearchText in, its answer
+  // in SearchResult.
+  void ShowSearchForm();
+  // The warning about a found file and the user's answer (TSearchForm's results); the answer to
+  // go on when the file cannot be read or the warning fails (the failure is said).
+  int AskAboutFoundFile(const std::string& path);
   // The 9x continuation: its file and shortcut, the reboot notice, and reading them back.
   void MAKESAVEINT();
   void AskReboot();

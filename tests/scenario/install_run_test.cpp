@@ -121,7 +121,8 @@ void Install::CheckTypicalRun(const std::string& language) {
       test.RunLog(),
       Prefixed(
           std::vector<std::string>{" execute of install thread", " IN procedure EXTERNALPERFORM",
-                                   " init progress", " IN procedure INSTALL"} +
+                                   " init progress", " IN procedure INSTALL",
+                                   " IN procedure SEARCHFILES", " OUT procedure SEARCHFILES"} +
           MakeDirStruct("C:\\NIVSystems") +
           std::vector<std::string>{" IN funtion EXTRACTCOMPONENTSFILES",
                                    " get list of archive files"} +
