@@ -134,10 +134,15 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   void ReadSavedInfo();
   // Uninstall, add/delete, and the removal of what did not set up.
   void UNINSTALL();
+  // Deletes the recorded install directory (not InstallPath); always true.
+  bool DeleteDirectories();
   void AddDelete();
   bool ADDCOMP();
   bool DELCOMP();
   void DELNOTSETSYSTEMS();
+  // Asks whether to remove the subsystems that depend on a subsystem whose setup did not
+  // complete; each one agreed to goes into UninstallTree and leaves InstallTree's selection.
+  void AskDependents();
   void RollBack();
 
   TfmInstDlg& Wizard() { return wizard_; }
@@ -146,7 +151,15 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   void Execute() override;
 
  private:
+  // The uninstall; the roll-back of a new install leaves the program group alone (the run makes
+  // its shortcuts only after the setup libraries, so none of them is there yet).
+  void RemoveSystem(bool withProgramGroup);
+
   TfmInstDlg& wizard_;
+  // The copies in UninstallTree of the dependents that AskDependents was told to remove.
+  std::vector<TSysNode*> removedDependents_;
+  // A DELCOMP of this run has deleted the files of its subsystems.
+  bool filesDeleted_ = false;
   std::shared_ptr<TPauseGate> gate_ = std::make_shared<TPauseGate>();
   // Guards the three progress values; held only while they are stored or copied.
   mutable std::mutex ProgressLock;

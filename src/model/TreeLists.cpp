@@ -93,17 +93,24 @@ void ListReqFiles(const TCustomSysNode& root, forms::TStringList& list) {
   IntoStringList(list, [&](auto& items) { ListReqFiles(root, items); });
 }
 
-std::string ListDependentsOf(const TCustomSysNode& root) {
-  std::string list;
+void AddDependentsOf(const TSysNode& node, std::string& list) {
   std::unordered_set<std::string> listed;
-  ForEachBelow(root, [&](const TSysNode& node) {
-    for (const std::string& item : SplitList(node.Info.Dependents)) {
+  for (const std::string& item : SplitList(list)) listed.insert(plat::Trim(item));
+  auto add = [&](const TSysNode& n) {
+    for (const std::string& item : SplitList(n.Info.Dependents)) {
       std::string number = plat::Trim(item);
       if (number.empty() || !listed.insert(number).second) continue;
       if (!list.empty()) list += ',';
       list += number;
     }
-  });
+  };
+  add(node);
+  ForEachBelow(node, add);
+}
+
+std::string ListDependentsOf(const TCustomSysNode& root) {
+  std::string list;
+  for (const std::unique_ptr<TSysNode>& child : root.Children()) AddDependentsOf(*child, list);
   return list;
 }
 

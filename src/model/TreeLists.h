@@ -35,6 +35,9 @@ void ListCheckFiles(const TCustomSysNode& root, forms::TStringList& list);
 void ListReqFiles(const TCustomSysNode& root, forms::TStringList& list);
 // The Dependents of every node, each number once, in order, joined by ",".
 std::string ListDependentsOf(const TCustomSysNode& root);
+// Appends to list the Dependents of the node and of every node below it that list does not hold
+// yet, in order, joined by ",".
+void AddDependentsOf(const TSysNode& node, std::string& list);
 
 enum TInstalledValues : int {
   ivWriteInstalled = 1,  // subsystems were installed or added

@@ -1,5 +1,6 @@
 #include "system/DealProgramGroup.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/FileServices.h"
@@ -52,6 +53,11 @@ bool IsSafeGroupName(const std::string& groupName) {
     start = end + 1;
   }
   return true;
+}
+
+bool IsSafeShortcutName(const std::string& name) {
+  if (name.find_first_of("\\/:") != std::string::npos) return false;
+  return !std::all_of(name.begin(), name.end(), IsBlankOrDot);
 }
 
 void TDealProgramGroupThread::Execute() {
@@ -113,6 +119,10 @@ void TDealProgramGroupThread::CreateGroup() {
   if (Items == nullptr) return;
   for (const std::string& line : *Items) {
     const TShortcutLine fields = TShortcutLine::Parse(line);
+    if (!IsSafeShortcutName(fields.Name)) {
+      RecordError(plat::A("Ошибка при добавлении программного элемента ") + fields.Name);
+      continue;
+    }
     std::unique_ptr<plat::TShellLink> link;
     try {
       link = plat::CreateShellLink();
@@ -143,10 +153,17 @@ void TDealProgramGroupThread::DeleteGroup() {
 }
 
 void TDealProgramGroupThread::DeleteLinks() {
+  if (!IsSafeGroupName(GroupName))
+    return RecordError(plat::A("Ошибка при удалении программной группы ") + GroupName);
   const std::string folder = GroupFolder();
   if (!Succeeded || Items == nullptr) return;
   for (const std::string& line : *Items) {
     const std::string name = TShortcutLine::Parse(line).Name;
+    if (!IsSafeShortcutName(name)) {
+      RecordError(plat::A("Ошибка при удалении ссылки. Не найдена ссылка ") + GroupName + "\\" +
+                  name);
+      continue;
+    }
     const std::string file = StripTrailingBackslash(folder) + "\\" + name + ".lnk";
     if (plat::FileExists(file) && !plat::FileDelete(file)) {
       RecordError(plat::A("Ошибка при удалении ссылки. Не найдена ссылка ") + GroupName + "\\" +

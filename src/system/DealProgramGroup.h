@@ -49,6 +49,10 @@ bool DealProgramGroup(uint8_t task, const std::string& groupName,
 // trimmed, no ":", and no part (between "\" or "/") made only of dots and blanks. Any other name
 // could lead to the base folder itself or above it.
 bool IsSafeGroupName(const std::string& groupName);
+// Whether a shortcut name names a file in the group's folder itself: no "\", "/" or ":", and
+// not made only of dots and blanks (nor empty). A refused name is an error of its line; the other
+// lines are still made or deleted.
+bool IsSafeShortcutName(const std::string& name);
 
 // Registers DealProgramGroup as the start-up's shortcut service (RemoveContinueLink).
 void RegisterProgramGroups();

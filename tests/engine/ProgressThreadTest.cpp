@@ -42,7 +42,7 @@ class InstallThread : public testing::RunStepTest {
   std::unique_ptr<TfmInstDlg> wizard_;
 };
 
-TEST_F(InstallThread, RunsWithoutTheirStepsEndNotCompleted) {
+TEST_F(InstallThread, RunsWithNothingToDo) {
   const std::vector<std::string> frameStart = {" execute of install thread",
                                                " IN procedure EXTERNALPERFORM", " init progress"};
   const std::vector<std::string> frameEnd = {" hide progress", " done progress",
@@ -51,14 +51,24 @@ TEST_F(InstallThread, RunsWithoutTheirStepsEndNotCompleted) {
   struct Case {
     TRunMode mode;
     bool continuation;
+    bool useRegistry;
     std::vector<std::string> steps;
+    bool completed;
   };
   const std::vector<Case> cases = {
-      {rmAddDelete, false, {}},
-      {rmUninstall, false, {}},
+      // Nothing to add and nothing to delete.
+      {rmAddDelete,
+       false,
+       true,
+       {" IN function ADDCOMP", " OUT function ADDCOMP", " IN function DELCOMP",
+        " OUT function DELCOMP"},
+       true},
+      // Without registry use an uninstall removes nothing and says so as success.
+      {rmUninstall, false, false, {}, true},
       // A continuation run without its saved information finds no subsystems: nothing is
       // installed, and the library step finds no library to load.
       {rmInstall,
+       true,
        true,
        {" read saved information",
         " IN procedure INSTALLCONTINUE",
@@ -79,8 +89,13 @@ TEST_F(InstallThread, RunsWithoutTheirStepsEndNotCompleted) {
         " setup: OUT procedure PERFORMALL",
         " setup: IN function UNLOADDLLS",
         " setup: OUT function UNLOADDLLS",
+        " IN procedure DELNOTSETSYSTEMS",
+        " got not set systems",
+        " got not set systems",
+        " OUT procedure DELNOTSETSYSTEMS",
         " OUT function PROCDLLS",
-        " OUT procedure INSTALLCONTINUE"}},
+        " OUT procedure INSTALLCONTINUE"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -88,12 +103,14 @@ TEST_F(InstallThread, RunsWithoutTheirStepsEndNotCompleted) {
     SetUp();
     wizard_->RunMode = c.mode;
     ContinueRun = c.continuation;
+    UseRegistry = c.useRegistry;
     RunThread();
+    UseRegistry = true;
     std::vector<std::string> expected = frameStart;
     expected.insert(expected.end(), c.steps.begin(), c.steps.end());
     expected.insert(expected.end(), frameEnd.begin(), frameEnd.end());
     EXPECT_EQ(Log(), expected);
-    EXPECT_FALSE(wizard_->RunCompleted);
+    EXPECT_EQ(wizard_->RunCompleted, c.completed);
     EXPECT_EQ(agent_->Boxes().size(), 0u);
   }
 }

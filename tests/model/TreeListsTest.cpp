@@ -58,6 +58,13 @@ TEST(Lists, TakeTheNodesStillToDo) {
   EXPECT_EQ(lines[2], "C");
   // Every node counts here, each number once.
   EXPECT_EQ(ListDependentsOf(*tree), "9,3,5,7");
+  // One node with its subtree, added to a list that may hold some of them already.
+  std::string list = "7";
+  AddDependentsOf(*tree->FindNode(2), list);
+  EXPECT_EQ(list, "7,3,5");
+  list.clear();
+  AddDependentsOf(*tree->FindNode(3), list);
+  EXPECT_EQ(list, "5,7");
 }
 
 TEST(NthNumber, CountsItemsFromOne) {

@@ -50,6 +50,10 @@ std::vector<std::string> LibraryStepWithoutLibraries() {
           " setup: OUT procedure PERFORMALL",
           " setup: IN function UNLOADDLLS",
           " setup: OUT function UNLOADDLLS",
+          " IN procedure DELNOTSETSYSTEMS",
+          " got not set systems",
+          " got not set systems",
+          " OUT procedure DELNOTSETSYSTEMS",
           " OUT function PROCDLLS"};
 }
 

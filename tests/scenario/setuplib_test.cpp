@@ -61,9 +61,18 @@ class LibraryScenario : public SetupScenario {
   std::vector<std::string> StepLog() const {
     std::vector<std::string> lines = Log();
     auto begin = std::find(lines.begin(), lines.end(), "[T]: IN function PROCDLLS");
-    auto end = std::find(begin, lines.end(), "[T]: OUT function PROCDLLS");
-    if (end != lines.end()) ++end;
-    return std::vector<std::string>(begin, end);
+    // What follows the unloading (the removal of what did not set up, or the roll-back, which
+    // runs the step again in uninstall mode) is left out up to the step's own last line.
+    auto unloaded = std::find(begin, lines.end(), "[T]: setup: OUT function UNLOADDLLS");
+    if (unloaded == lines.end()) return std::vector<std::string>(begin, unloaded);
+    std::vector<std::string> step(begin, unloaded + 1);
+    auto end = unloaded;
+    for (int depth = 1; end != lines.end(); ++end) {
+      if (*end == "[T]: IN function PROCDLLS") ++depth;
+      if (*end == "[T]: OUT function PROCDLLS" && --depth == 0) break;
+    }
+    if (end != lines.end()) step.push_back(*end);
+    return step;
   }
   bool InStep(const std::string& text) const {
     auto lines = StepLog();
@@ -155,19 +164,20 @@ TEST_F(LibraryScenario, TheDetailedLevelReachesTheLibraryAndSubsystemsWithoutLib
 
 TEST_F(LibraryScenario, ALibraryThatExportsNothingIsLoadedAndItsSubsystemNotSetUp) {
   Describe({{"Empty", "empty.dll", "", 0, SETUPLIB_EMPTYLIB}, {"Base", "base.dll"}});
-  Install("", kInterrupted);
+  // The install completes without it.
+  Install("", kDone);
   for (const char* line :
        {" setup: library empty.dll loaded successful", " setup: set all : Empty",
         " setup: before calling AskQuestions :Empty", " setup: Perform = TRUE  :Base"})
     EXPECT_TRUE(InStep(line)) << line;
   EXPECT_FALSE(InStep(" setup: before calling Perform :Empty"));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kInterrupted});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDone});
+  EXPECT_EQ(Installed(), std::vector<std::string>{"Base"});
 }
 
 TEST_F(LibraryScenario, ARefusedRegimeSkipsTheLaterSettersAndNoGoesOnWithTheOthers) {
   Describe({{"Old", "old.dll", "regime=2"}, {"Base", "base.dll"}});
-  Install("answer \"не поддерживает режим\" OK\nanswer \"Прервать инсталляцию?\" No\n",
-          kInterrupted);
+  Install("answer \"не поддерживает режим\" OK\nanswer \"Прервать инсталляцию?\" No\n", kDone);
   const std::vector<Box> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].text,
@@ -186,6 +196,7 @@ TEST_F(LibraryScenario, ARefusedRegimeSkipsTheLaterSettersAndNoGoesOnWithTheOthe
   EXPECT_FALSE(InStep(" lib Old: SetQuestionsLevel 1"));
   EXPECT_TRUE(InStep(" setup: error sending subsystems params : Old"));
   EXPECT_TRUE(InStep(" setup: Perform = TRUE  :Base")) << "the others go on";
+  EXPECT_EQ(Installed(), std::vector<std::string>{"Base"});
 }
 
 TEST_F(LibraryScenario, InEnglishTheBoxesAreEnglishAndARefusedParameterAbortsOnYes) {

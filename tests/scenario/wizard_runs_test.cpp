@@ -56,7 +56,7 @@ expect visible pgSelComp
 press BtnNext
 expect text LastMemo "Добавляемые подсистемы:\nViewer\n\nУдаляемые подсистемы:\nEditor\n"
 press BtnNext
-answer "Добавление/удаление подсистем не завершено полностью" OK
+answer "Добавление/удаление подсистем завершено" OK
 )S"),
             0);
   const std::vector<std::string> summary =
@@ -71,11 +71,11 @@ answer "Добавление/удаление подсистем не завер
                  " the process is INSTALL\\UNINSTALL", " trees of subsystems are created"}) +
           summary + Lines({" trees of subsystems are created"}) + summary +
           Lines({" creation if install thread", " close application", " show final message",
-                 " Add/Delete subsystems was not completed",
+                 " Add/Delete subsystems is completed",
                  " closing if dialog window of installation"}));
   const std::vector<Box> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].flags, "0x1010");
+  EXPECT_EQ(boxes[0].flags, "0x1000");
 }
 
 TEST_F(Runs, InEnglishTheActionPageChoosesAddDeleteOrUninstall) {
@@ -100,12 +100,12 @@ press BtnExit
 expect visible ActRadioGroup
 choose ActRadioGroup "Uninstall system"
 press BtnNext
-answer "Installation was interrupted" OK
+answer "Installation is completed" OK
 )S",
                 "UNINSTALL"),
             0);
   EXPECT_TRUE(Logged("[T]: process is UNINSTALL"));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Installation was interrupted"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Installation is completed"});
 }
 
 TEST_F(Runs, SetupTypeOneInstallsAnewUnlessTheCommandLineSaysUninstall) {
@@ -125,7 +125,7 @@ expect caption fmInstDlg "Выбор действия"
 expect hidden ActRadioGroup
 expect text UninstallLabel "Система будет деинсталлирована"
 press BtnNext
-answer "Деинсталляция не завершена" OK
+answer "Деинсталляция завершена" OK
 )S",
                 "uninstall"),
             0);
@@ -135,10 +135,9 @@ answer "Деинсталляция не завершена" OK
             Lines({" search of settings NIV in the registry", " read of settings from the registry",
                    " NIV Test was installed", " process is UNINSTALL",
                    " the uninstall tree of subsystems was created", " creation if install thread",
-                   " close application", " show final message", " Installation was interrupted",
+                   " close application", " show final message", " Installation is completed",
                    " closing if dialog window of installation"}))
       << "the log ends with the uninstall run";
-  EXPECT_EQ(Boxes().back().flags, "0x1010");
 }
 
 TEST_F(Runs, InstallTypeZeroNeverLooksIntoTheRegistry) {

@@ -146,11 +146,15 @@ TEST_F(ProgramGroupTest, TheTaskRunsOnTheMainThreadWhichInitialisedCOM) {
 TEST_F(ProgramGroupTest, TheFirstErrorOfATaskIsKept) {
   // A failed save is recorded and the next line is still made; a second failure does not replace
   // the first error.
-  const std::vector<std::string> items = {"C:\\a.exe|||No Folder\\A", "C:\\b.exe|||B",
-                                          "C:\\c.exe|||No Folder\\C"};
+  MakeDirs(programs_ + "\\NIV");
+  for (const char* taken : {"\\NIV\\A.lnk", "\\NIV\\C.lnk"}) {
+    WriteFile(programs_ + taken, "read-only");
+    ASSERT_TRUE(plat::FileSetAttr(programs_ + taken, plat::faReadOnly));
+  }
+  const std::vector<std::string> items = {"C:\\a.exe|||A", "C:\\b.exe|||B", "C:\\c.exe|||C"};
   auto worker = RunTask(pgCreate, "NIV", &items, false);
   EXPECT_FALSE(worker->Succeeded);
-  EXPECT_EQ(worker->ErrorText, "Error creation file " + programs_ + "\\NIV\\No Folder\\A.lnk");
+  EXPECT_EQ(worker->ErrorText, "Error creation file " + programs_ + "\\NIV\\A.lnk");
   EXPECT_TRUE(plat::FileExists(programs_ + "\\NIV\\B.lnk"));
 
   // An icon index that is no number ends the whole task.
@@ -207,6 +211,30 @@ TEST_F(ProgramGroupTest, AGroupNameThatLeadsToTheBaseFolderOrAboveIsRefused) {
     auto worker = RunTask(pgCreate, name, nullptr, false);
     EXPECT_TRUE(worker->Succeeded) << name << ": " << worker->ErrorText;
   }
+}
+
+TEST_F(ProgramGroupTest, AShortcutNameThatLeavesTheGroupFolderIsRefusedAndTheOthersAreDone) {
+  MakeDirs(programs_ + "\\Other");
+  WriteFile(programs_ + "\\Other\\x.lnk", "someone's");
+  WriteFile(programs_ + "\\x.lnk", "someone's");
+  const char* const refused[] = {"..\\x", "../x", "..\\Other\\x", "Sub\\x", "C:x", "..", " . ", ""};
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> lines = {std::string("C:\\a.exe|||") + name, "C:\\b.exe|||B"};
+    auto worker = RunTask(pgCreate, "NIV", &lines, false);
+    EXPECT_EQ(worker->ErrorText, A("Ошибка при добавлении программного элемента ") + name);
+    EXPECT_TRUE(plat::FileExists(programs_ + "\\NIV\\B.lnk")) << "the next line is made";
+    worker = RunTask(pgDeleteLinks, "NIV", &lines, false);
+    EXPECT_EQ(worker->ErrorText, A("Ошибка при удалении ссылки. Не найдена ссылка NIV\\") + name);
+    EXPECT_FALSE(plat::FileExists(programs_ + "\\NIV\\B.lnk")) << "the next line is deleted";
+  }
+  EXPECT_TRUE(plat::FileExists(programs_ + "\\x.lnk"));
+  EXPECT_TRUE(plat::FileExists(programs_ + "\\Other\\x.lnk"));
+  // The group of links to delete is checked as the group to delete.
+  const std::vector<std::string> x = {"|||x"};
+  auto worker = RunTask(pgDeleteLinks, "..\\Programs", &x, false);
+  EXPECT_EQ(worker->ErrorText, A("Ошибка при удалении программной группы ..\\Programs"));
+  EXPECT_TRUE(plat::FileExists(programs_ + "\\x.lnk"));
 }
 
 TEST_F(ProgramGroupTest, TheBaseFolderIsTheMachinesThenTheUsersThenTheCurrentDirectory) {

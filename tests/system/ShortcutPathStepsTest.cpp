@@ -174,14 +174,18 @@ TEST_F(Steps, MakeCreatesTheShortcutsOfBothListsAndShowsAFailureWithItsDetailAsT
   const std::string programs = Folder("Common Programs"), desktop = Folder("Common Desktop");
   const std::vector<std::string> desk = {"C:\\NIV\\EXE\\v.exe|||Viewer"};
   const std::vector<std::string> menu = {"C:\\NIV\\EXE\\v.exe|||Viewer",
-                                         "C:\\NIV\\EXE\\t.exe|||Tools\\Tool"};
+                                         "C:\\NIV\\EXE\\t.exe|||Tool"};
+  // A read-only shortcut of that name cannot be replaced.
+  ASSERT_TRUE(plat::CreateDir(programs + "\\NIV"));
+  plat::TFileStream(programs + "\\NIV\\Tool.lnk", plat::fmCreate).WriteBuffer("kept", 4);
+  ASSERT_TRUE(plat::FileSetAttr(programs + "\\NIV\\Tool.lnk", plat::faReadOnly));
   run_.SetProgressPosition(40);
   MAKEPRGGRPHOLDER(run_, "NIV", desk, menu);
   EXPECT_TRUE(plat::FileExists(desktop + "\\NIV\\Viewer.lnk"));
   EXPECT_TRUE(plat::FileExists(programs + "\\NIV\\Viewer.lnk"));
   ASSERT_EQ(Boxes(), (std::vector<std::string>{"Ошибка при создании программной группы"}));
   EXPECT_EQ(BoxCaptions(), (std::vector<std::string>{"Error creation file " + programs +
-                                                     "\\NIV\\Tools\\Tool.lnk"}));
+                                                     "\\NIV\\Tool.lnk"}));
   EXPECT_EQ(run_.Positions(), (std::vector<int32_t>{20, 20, 100}));
   EXPECT_EQ(Log().front(), " IN finction MAKEPRGGRPHOLDER");
   EXPECT_EQ(Log().back(), " OUT finction MAKEPRGGRPHOLDER");
