@@ -149,5 +149,94 @@ answer "Установка была прервана" OK
   EXPECT_EQ(BoxTexts().back(), "Установка была прервана");
 }
 
+// ---- Required files of an add run --------------------------------------------------------------
+
+// A system installed from the distribution (D:\, recorded as its directory) without Reports,
+// whose archives have since left the distribution for C:\SECOND; Reports and Core require their
+// archives. An add run of Reports asks for the directory of reports.zip (only the subsystems to
+// add count: Core's core.zip is not asked for) and reads the archive from the one chosen.
+class RequiredFiles : public Search {
+ protected:
+  void SetUp() override {
+    Search::SetUp();
+    DescriptionWithCheckFiles(
+        {{"Core", "ReqFile=core.zip\r\n"}, {"Reports", "REQFILE1=reports.zip\r\n"}});
+    ASSERT_EQ(Run(R"S(press BtnNext
+press BtnNext
+choose TypeInstRadioGroup Выборочная
+press BtnNext
+expect visible pgSelComp
+tick ComponentTree Reports
+press BtnNext
+press BtnNext
+expect visible pgLast
+press BtnNext
+answer "Инсталляция завершена" OK
+)S"),
+              0);
+    ASSERT_FALSE(plat::FileExists("C:\\NIVSystems\\USER\\reports\\monthly.rpt"));
+    MakeDir("C:\\SECOND");
+    for (const char* archive : {"core.zip", "reports.zip"}) {
+      fs::rename(dist_ + "/" + archive,
+                 plat::sim::HostPathOf(std::string("C:\\SECOND\\") + archive));
+    }
+  }
+  // The add run of Reports up to the directory dialog.
+  static constexpr const char* kAddReports = R"S(press BtnNext
+expect visible pgAction
+press BtnNext
+tick ComponentTree Reports
+press BtnNext
+expect text LastMemo "Добавляемые подсистемы:\nReports"
+press BtnNext
+expect visible DirSelectDlg
+expect caption DirSelectDlg "Выбор каталога"
+)S";
+  // The log of the add run from its search on.
+  std::vector<std::string> FromTheSearch() const {
+    const std::vector<std::string> log = Log();
+    auto from = std::find(log.rbegin(), log.rend(), "[T]: IN function FINDREQFILES");
+    if (from == log.rend()) return {};
+    return std::vector<std::string>(from.base() - 1, log.end());
+  }
+};
+
+TEST_F(RequiredFiles, AMissingOneIsAskedForAndTheArchivesAreReadFromTheChosenDirectory) {
+  ASSERT_EQ(Run(std::string(kAddReports) + R"S(choose DirectoryListBox1 "C:\\SECOND"
+press OK
+answer "Добавление/удаление подсистем завершено" OK
+)S"),
+            0);
+  const std::vector<std::string> log = FromTheSearch();
+  ASSERT_GE(log.size(), 5u);
+  // The recorded directory is the root "D:\\" as the install found it; reports.zip is no longer
+  // there, and the copy stage that follows reads it from the chosen directory.
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
+            Lines({" IN function FINDREQFILES", " file D:\\\\reports.zip not found",
+                   " destination directory is C:\\SECOND", " OUT function FINDREQFILES",
+                   " IN funtion EXTRACTCOMPONENTSFILES"}));
+  EXPECT_EQ(Bytes("C:\\NIVSystems\\USER\\reports\\monthly.rpt"), "monthly");
+  EXPECT_EQ(Key("\\Software\\NIVSystems\\SubSystems"),
+            "Core=Installed\nTools=Installed\nEditor=Installed\nViewer=Installed\n"
+            "Reports=Installed\n");
+}
+
+TEST_F(RequiredFiles, CancelOfTheDialogSkipsTheAdd) {
+  ASSERT_EQ(Run(std::string(kAddReports) + R"S(press Button2
+answer "Добавление/удаление подсистем не завершено полностью" OK
+)S"),
+            0);
+  // The add part ends there: nothing extracted, registered or linked; no deletion follows.
+  EXPECT_EQ(FromTheSearch(),
+            Lines({" IN function FINDREQFILES", " file D:\\\\reports.zip not found",
+                   " hide progress", " done progress", " OUT procedure EXTERNALPERFORM",
+                   " terminate of install thread", " close application", " show final message",
+                   " Add/Delete subsystems was not completed",
+                   " closing if dialog window of installation"}));
+  EXPECT_FALSE(plat::FileExists("C:\\NIVSystems\\USER\\reports\\monthly.rpt"));
+  EXPECT_EQ(Key("\\Software\\NIVSystems\\SubSystems"),
+            "Core=Installed\nTools=Installed\nEditor=Installed\nViewer=Installed\n");
+}
+
 }  // namespace
 }  // namespace installtest
