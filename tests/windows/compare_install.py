@@ -10,9 +10,15 @@ that later changes add are held against each other too.
 Run through scripts/wine-run TEMPLATE --host, which gives the fresh prefix (WINEPREFIX) and the
 loader (NIV_WINE).
 
-Usage: compare_install.py [--windows FILE]... NIVSIM LINUX_DIST WINDOWS_SETUP ANSWERS [SNAP_DIR]
-Each --windows FILE (a setup library of the distribution built for Windows) replaces the file of
-that name in the distribution under Wine, as WINDOWS_SETUP replaces setup.exe. With SNAP_DIR (and DISPLAY set, a desktop such as Xvfb), the run under Wine shows its windows and
+With --uninstall ANSWERS2 both sides then uninstall the system as the control panel does (the
+uninstall string of its entry, which starts the uninstaller, answered by ANSWERS2), and what is
+left is compared the same way.
+
+Usage: compare_install.py [--windows FILE]... [--uninstall ANSWERS2] NIVSIM LINUX_DIST
+                          WINDOWS_SETUP ANSWERS [SNAP_DIR]
+Each --windows FILE (a program or setup library of the distribution built for Windows) replaces
+the file of that name in the distribution under Wine, also as a member of its archives, as
+WINDOWS_SETUP replaces setup.exe; a copy of one is reported as such on both sides. With SNAP_DIR (and DISPLAY set, a desktop such as Xvfb), the run under Wine shows its windows and
 the answer file's "snap" lines save pictures there.
 """
 import hashlib
@@ -22,11 +28,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 STAMP = re.compile(rb"^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{4}\]:", re.M)
 SYSTEM_KEY = "HKEY_LOCAL_MACHINE\\Software\\NIVSystems"
 ENVIRONMENT = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
 UNINSTALL = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+SYSTEM_NAME = "NIV Demo"  # the demo's, as its entry in the uninstall list is named
 SHELL_FOLDERS = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
 WINDOWS_DIR = re.compile(r"^C:\\WINDOWS\\", re.I)
 LINK_FIELDS = ("Local path", "Network path", "Description", "Relative path", "Working directory",
@@ -173,13 +181,15 @@ def tree_report_file(path, programs):
             else "%d %s" % (len(data), hashlib.sha256(data).hexdigest()[:16])]
 
 
-def programs_of(dist):
+def programs_of(dist, libraries):
+    """The bytes of the distribution's own programs and libraries by their lower-case names."""
     programs = {}
-    for name in ("setup.exe", "nivuinst.exe"):
+    names = ["setup.exe", "nivuinst.exe"] + [os.path.basename(l) for l in libraries]
+    for name in names:
         path = os.path.join(dist, name)
         if os.path.isfile(path):
             with open(path, "rb") as f:
-                programs[name] = f.read()
+                programs[name.lower()] = f.read()
     return programs
 
 
@@ -203,13 +213,23 @@ def links_report(drive_c, folders, group):
     return lines
 
 
+def log_report(log, folders):
+    """The log with time stamps masked, and the machine's shell folders (where the program group
+    and desktop folder are deleted from) by their titles."""
+    text = STAMP.sub(b"[T]:", log).decode("cp1251")
+    for title, folder in folders:
+        if folder:
+            text = re.sub(re.escape(folder), "<%s>" % title, text, flags=re.I)
+    return text.splitlines()
+
+
 def report(drive_c, registry, path_value, folders, group, log, programs):
     sections = {
         "installed files": tree_report(host_path(drive_c, "C:\\NIVSystems"), programs),
         "uninstaller": tree_report_file(host_path(drive_c, "C:\\WINDOWS\\nivuinst.exe"), programs),
         "registry": registry_report(registry, path_value),
         "shortcuts": links_report(drive_c, folders, group),
-        "log": STAMP.sub(b"[T]:", log).decode("cp1251").splitlines(),
+        "log": log_report(log, folders),
     }
     inf = host_path(drive_c, "C:\\NIVSystems\\uninst.inf")
     sections["uninst.inf"] = (open(inf, "rb").read().decode("cp1251").splitlines()
@@ -230,107 +250,182 @@ def common_folders(registry):
 
 # ---- The two runs ----------------------------------------------------------------------------
 
-def sim_side(nivsim, dist, answers, work):
-    machine = os.path.join(work, "machine")
-    subprocess.run([nivsim, "new", machine], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run([nivsim, "put", machine, dist, "C:\\DIST"], check=True,
-                   stdout=subprocess.DEVNULL)
-    rc, _, err = run([nivsim, "run", machine, "--cd", "C:\\DIST", "--agent",
-                      "script:" + answers, "C:\\DIST\\setup.exe"], work)
-    if rc != 0:
-        sys.exit("the simulated machine's run ended with %d: %s" % (rc, err))
+class SimSide:
+    """The simulated machine: the distribution copied to C:\\DIST."""
 
-    def export(key):
-        _, out, _ = run([nivsim, "reg", machine, "export", key], work)
-        return parse_export(out.decode("utf-8", "replace"))
+    def __init__(self, nivsim, dist, libraries, work):
+        self.nivsim, self.dist, self.work, self.libraries = nivsim, dist, work, libraries
+        self.machine = os.path.join(work, "machine")
+        subprocess.run([nivsim, "new", self.machine], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([nivsim, "put", self.machine, dist, "C:\\DIST"], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.drive_c = os.path.join(self.machine, "drives", "C")
 
-    registry = {}
-    for key in (SYSTEM_KEY, UNINSTALL, SHELL_FOLDERS):
-        registry.update(export(key))
-    env = export(ENVIRONMENT)
-    path_value = env.get((ENVIRONMENT.lower(), "path"), ("", ""))[1]
-    drive_c = os.path.join(machine, "drives", "C")
-    logs = []
-    for folder, _, files in os.walk(drive_c):
-        logs += [os.path.join(folder, f) for f in files if f.lower() == "nivinst.log"]
-    if len(logs) != 1:
-        sys.exit("no single nivinst.log in the machine: %s" % logs)
-    with open(logs[0], "rb") as f:
-        log = f.read()
-    return drive_c, registry, path_value, log, programs_of(dist)
+    def install(self, answers):
+        rc, _, err = run([self.nivsim, "run", self.machine, "--cd", "C:\\DIST", "--agent",
+                          "script:" + answers, "C:\\DIST\\setup.exe"], self.work)
+        if rc != 0:
+            sys.exit("the simulated machine's run ended with %d: %s" % (rc, err))
+
+    def uninstall(self, answers, name):
+        rc, out, err = run([self.nivsim, "uninstall", self.machine, name, "--agent",
+                            "script:" + answers], self.work)
+        if rc != 0:
+            sys.exit("the simulated machine's uninstall ended with %d: %s%s" % (
+                rc, out.decode("utf-8", "replace"), err))
+
+    def state(self):
+        def export(key):
+            _, out, _ = run([self.nivsim, "reg", self.machine, "export", key], self.work)
+            return parse_export(out.decode("utf-8", "replace"))
+
+        registry = {}
+        for key in (SYSTEM_KEY, UNINSTALL, SHELL_FOLDERS):
+            registry.update(export(key))
+        env = export(ENVIRONMENT)
+        path_value = env.get((ENVIRONMENT.lower(), "path"), ("", ""))[1]
+        logs = []
+        for folder, _, files in os.walk(self.drive_c):
+            logs += [os.path.join(folder, f) for f in files if f.lower() == "nivinst.log"]
+        if len(logs) != 1:
+            sys.exit("no single nivinst.log in the machine: %s" % logs)
+        with open(logs[0], "rb") as f:
+            log = f.read()
+        return self.drive_c, registry, path_value, log, programs_of(self.dist, self.libraries)
 
 
-def wine_side(dist, setup, libraries, answers, work, snaps):
-    prefix = os.environ["WINEPREFIX"]
-    wine = os.environ["NIV_WINE"]
-    target = os.path.join(prefix, "drive_c", "DIST")  # C:\DIST under Wine
-    shutil.copytree(dist, target)
-    shutil.copy(setup, os.path.join(target, "setup.exe"))
-    for library in libraries:
-        shutil.copy(library, os.path.join(target, os.path.basename(library)))
-    # Wine's drive Z: is the host's root.
-    env = dict(os.environ, NIVSIM_AGENT="script:Z:" + answers.replace("/", "\\"))
-    if snaps:
-        env["NIV_SNAP_DIR"] = "Z:" + snaps.replace("/", "\\")
-    else:
-        env.pop("DISPLAY", None)
-    rc, _, err = run([wine, "setup.exe"], work, cwd=target, env=env)
-    if rc != 0:
-        sys.exit("the run under Wine ended with %d: %s" % (rc, err))
+class WineSide:
+    """Wine in a fresh prefix: the distribution copied to C:\\DIST, with the programs and
+    libraries built for Windows in place of the Linux ones (also inside its archives)."""
 
-    def query(key):
-        rc, out, _ = run([wine, "reg", "query", key, "/s"], work)
+    def __init__(self, dist, setup, libraries, work, snaps):
+        self.work, self.libraries = work, libraries
+        self.prefix = os.environ["WINEPREFIX"]
+        self.wine = os.environ["NIV_WINE"]
+        self.target = os.path.join(self.prefix, "drive_c", "DIST")  # C:\\DIST under Wine
+        shutil.copytree(dist, self.target)
+        shutil.copy(setup, os.path.join(self.target, "setup.exe"))
+        for library in libraries:
+            shutil.copy(library, os.path.join(self.target, os.path.basename(library)))
+            replace_in_archives(self.target, library)
+        self.env = dict(os.environ)
+        if snaps:
+            self.env["NIV_SNAP_DIR"] = "Z:" + snaps.replace("/", "\\")
+        else:
+            self.env.pop("DISPLAY", None)
+        self.drive_c = os.path.join(self.prefix, "drive_c")
+
+    def agent(self, answers):
+        # Wine's drive Z: is the host's root.
+        return dict(self.env, NIVSIM_AGENT="script:Z:" + answers.replace("/", "\\"))
+
+    def install(self, answers):
+        rc, _, err = run([self.wine, "setup.exe"], self.work, cwd=self.target,
+                         env=self.agent(answers))
+        if rc != 0:
+            sys.exit("the run under Wine ended with %d: %s" % (rc, err))
+
+    def uninstall(self, answers, name):
+        entry = self.query(UNINSTALL + "\\" + name).get(
+            ((UNINSTALL + "\\" + name).lower(), "uninstallstring"))
+        if not entry:
+            sys.exit("no uninstall entry %s under Wine" % name)
+        program, _, argument = entry[1].partition(" ")
+        system32 = os.path.join(self.drive_c, "windows", "system32")
+        rc, _, err = run([self.wine, program, argument], self.work, cwd=system32,
+                         env=self.agent(answers))
+        if rc != 0:
+            sys.exit("the uninstall under Wine ended with %d: %s" % (rc, err))
+
+    def query(self, key):
+        rc, out, _ = run([self.wine, "reg", "query", key, "/s"], self.work)
         return parse_query(out.decode("utf-8", "replace")) if rc == 0 else {}
 
-    registry = {}
-    for key in (SYSTEM_KEY, UNINSTALL, SHELL_FOLDERS):
-        registry.update(query(key))
-    _, out, _ = run([wine, "reg", "query", ENVIRONMENT, "/v", "Path"], work)
-    path_value = parse_query(out.decode("utf-8", "replace")).get(
-        (ENVIRONMENT.lower(), "path"), ("", ""))[1]
-    drive_c = os.path.join(prefix, "drive_c")
-    logs = []
-    for folder, _, files in os.walk(os.path.join(drive_c, "users")):
-        logs += [os.path.join(folder, f) for f in files if f.lower() == "nivinst.log"]
-    if len(logs) != 1:
-        sys.exit("no single nivinst.log in Wine's user folders: %s" % logs)
-    with open(logs[0], "rb") as f:
-        log = f.read()
-    return drive_c, registry, path_value, log, programs_of(target)
+    def state(self):
+        registry = {}
+        for key in (SYSTEM_KEY, UNINSTALL, SHELL_FOLDERS):
+            registry.update(self.query(key))
+        _, out, _ = run([self.wine, "reg", "query", ENVIRONMENT, "/v", "Path"], self.work)
+        path_value = parse_query(out.decode("utf-8", "replace")).get(
+            (ENVIRONMENT.lower(), "path"), ("", ""))[1]
+        logs = []
+        for folder, _, files in os.walk(os.path.join(self.drive_c, "users")):
+            logs += [os.path.join(folder, f) for f in files if f.lower() == "nivinst.log"]
+        if len(logs) != 1:
+            sys.exit("no single nivinst.log in Wine's user folders: %s" % logs)
+        with open(logs[0], "rb") as f:
+            log = f.read()
+        return self.drive_c, registry, path_value, log, programs_of(self.target, self.libraries)
+
+
+def replace_in_archives(dist, library):
+    """Members of the distribution's archives named like the library get the library's bytes."""
+    name = os.path.basename(library).lower()
+    with open(library, "rb") as f:
+        data = f.read()
+    for archive in [a for a in os.listdir(dist) if a.lower().endswith(".zip")]:
+        path = os.path.join(dist, archive)
+        with zipfile.ZipFile(path) as z:
+            members = [(info, z.read(info)) for info in z.infolist()]
+        if not any(info.filename.split("/")[-1].lower() == name for info, _ in members):
+            continue
+        with zipfile.ZipFile(path + ".new", "w") as z:
+            for info, content in members:
+                if info.filename.split("/")[-1].lower() == name:
+                    content = data
+                z.writestr(info, content)
+        os.replace(path + ".new", path)
+
+
+def compare(sim, wine, what):
+    """Prints the sections of both sides; True when they are the same."""
+    same = True
+    for section in sim:
+        print("---- %s %s (simulated machine)" % (section, what))
+        print("\n".join(sim[section]))
+        if sim[section] != wine[section]:
+            same = False
+            print("---- %s %s differs under Wine:" % (section, what))
+            print("\n".join(wine[section]))
+    return same
 
 
 def main():
     args = sys.argv[1:]
     libraries = []
-    while len(args) >= 2 and args[0] == "--windows":
-        libraries.append(args[1])
+    uninstall_answers = None
+    while len(args) >= 2 and args[0] in ("--windows", "--uninstall"):
+        if args[0] == "--windows":
+            libraries.append(args[1])
+        else:
+            uninstall_answers = os.path.abspath(args[1])
         args = args[2:]
     nivsim, dist, windows_setup, answers = args[0:4]
     snaps = os.path.abspath(args[4]) if len(args) > 4 else None
     answers = os.path.abspath(answers)
     with tempfile.TemporaryDirectory(prefix="niv-install-compare-") as work:
-        sim_c, sim_reg, sim_path, sim_log, sim_programs = sim_side(nivsim, dist, answers, work)
-        wine_c, wine_reg, wine_path, wine_log, wine_programs = wine_side(
-            dist, windows_setup, libraries, answers, work, snaps)
-        group = (sim_reg.get((SYSTEM_KEY.lower(), "program group")) or ("", ""))[1]
-        sim = report(sim_c, sim_reg, sim_path, common_folders(sim_reg), group, sim_log,
-                     sim_programs)
-        wine = report(wine_c, wine_reg, wine_path, common_folders(wine_reg), group, wine_log,
-                      wine_programs)
-    differ = False
-    for section in sim:
-        print("---- %s (simulated machine)" % section)
-        print("\n".join(sim[section]))
-        if sim[section] != wine[section]:
-            differ = True
-            print("---- %s differs under Wine:" % section)
-            print("\n".join(wine[section]))
-    if not any("Installation is completed" in line or "Инсталляция завершена" in line
-               for line in sim["log"]):
-        print("the install did not complete")
-        return 1
-    if differ:
-        print("the two installs differ")
+        sides = [SimSide(nivsim, dist, libraries, work),
+                 WineSide(dist, windows_setup, libraries, work, snaps)]
+        for side in sides:
+            side.install(answers)
+        installed = [side.state() for side in sides]
+        group = (installed[0][1].get((SYSTEM_KEY.lower(), "program group")) or ("", ""))[1]
+        reports = [report(c, reg, path, common_folders(reg), group, log, programs)
+                   for c, reg, path, log, programs in installed]
+        same = compare(reports[0], reports[1], "after the install")
+        if not any("Installation is completed" in line or "Инсталляция завершена" in line
+                   for line in reports[0]["log"]):
+            print("the install did not complete")
+            return 1
+        if uninstall_answers:
+            for side in sides:
+                side.uninstall(uninstall_answers, SYSTEM_NAME)
+            removed = [side.state() for side in sides]
+            reports = [report(c, reg, path, common_folders(reg), group, log, programs)
+                       for c, reg, path, log, programs in removed]
+            same = compare(reports[0], reports[1], "after the uninstall") and same
+    if not same:
+        print("the two sides differ")
         return 1
     print("the same in the simulated machine and under Wine")
     return 0
