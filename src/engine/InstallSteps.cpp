@@ -61,6 +61,7 @@ void TProgressThread::INSTALLCONTINUE() {
     // What stays are the links of the subsystems whose setup completed.
     RemoveListed(menuLinks, menuLinksAfter);
     RemoveListed(desktopLinks, desktopLinksAfter);
+    DropNotSetLinks(menuLinks, desktopLinks);
     PrefixInstallPath(menuLinks, wizard.InstallPath);
     PrefixInstallPath(desktopLinks, wizard.InstallPath);
     MAKEPRGGRPHOLDER(*this, wizard.ProgramGroup, desktopLinks, menuLinks);

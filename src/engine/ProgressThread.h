@@ -144,6 +144,10 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   // complete; each one agreed to goes into UninstallTree and leaves InstallTree's selection.
   void AskDependents();
   void RollBack();
+  // Takes the links of the subsystems whose setup did not complete off both lists (they left
+  // InstallTree, so they are missing from its lists taken after the setup libraries).
+  void DropNotSetLinks(std::vector<std::string>& menuLinks,
+                       std::vector<std::string>& desktopLinks) const;
 
   TfmInstDlg& Wizard() { return wizard_; }
 
@@ -160,6 +164,9 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   std::vector<TSysNode*> removedDependents_;
   // A DELCOMP of this run has deleted the files of its subsystems.
   bool filesDeleted_ = false;
+  // The links of the subsystems whose setup did not complete, which DELNOTSETSYSTEMS took out of
+  // InstallTree: the install and the add run make none of them.
+  std::vector<std::string> notSetMenuLinks_, notSetDesktopLinks_;
   std::shared_ptr<TPauseGate> gate_ = std::make_shared<TPauseGate>();
   // Guards the three progress values; held only while they are stored or copied.
   mutable std::mutex ProgressLock;

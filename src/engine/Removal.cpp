@@ -161,8 +161,9 @@ bool TProgressThread::ADDCOMP() {
     ListLinks(*wizard.InstallTree, menuLinksAfter, lkMenu);
     ListLinks(*wizard.InstallTree, desktopLinksAfter, lkDesktop);
     RemoveListed(menuLinks, menuLinksAfter);
-    PrefixInstallPath(menuLinks, wizard.InstallPath);
     RemoveListed(desktopLinks, desktopLinksAfter);
+    DropNotSetLinks(menuLinks, desktopLinks);
+    PrefixInstallPath(menuLinks, wizard.InstallPath);
     PrefixInstallPath(desktopLinks, wizard.InstallPath);
     MAKEPRGGRPHOLDER(*this, wizard.ProgramGroup, desktopLinks, menuLinks);
   }
@@ -207,6 +208,8 @@ void TProgressThread::DELNOTSETSYSTEMS() {
   NotSetTree = std::make_unique<TSysTree>();
   LogLine(" got not set systems");
   removedDependents_.clear();
+  notSetMenuLinks_.clear();
+  notSetDesktopLinks_.clear();
   AskDependents();
   if (Cancelled()) {
     NotSetTree.reset();
@@ -215,6 +218,9 @@ void TProgressThread::DELNOTSETSYSTEMS() {
   if (NotSetTree->Count() > 0) {
     SetProgressMessage(Lang(kDeletingNotSet));
     DeselectAll(*NotSetTree);
+    // They have left InstallTree, so its lists of links after the libraries lack theirs.
+    ListLinks(*NotSetTree, notSetMenuLinks_, lkMenu);
+    ListLinks(*NotSetTree, notSetDesktopLinks_, lkDesktop);
     DeleteArchives = std::make_unique<TArchiveList>();
     AddArchivesOf(*NotSetTree, *DeleteArchives, false);
     // What the copy stage extracted for them.
@@ -268,6 +274,12 @@ void TProgressThread::AskDependents() {
     DeselectSubtree(*node);
     AddDependentsOf(*node, list);
   }
+}
+
+void TProgressThread::DropNotSetLinks(std::vector<std::string>& menuLinks,
+                                      std::vector<std::string>& desktopLinks) const {
+  RemoveListed(menuLinks, notSetMenuLinks_);
+  RemoveListed(desktopLinks, notSetDesktopLinks_);
 }
 
 void TProgressThread::RollBack() {

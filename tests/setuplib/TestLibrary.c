@@ -10,6 +10,7 @@
  *   show        AskQuestions shows the progress window and hides it again through the callbacks
  *   marks=D...  Perform writes the marks of the child blocks, in block order: '0' or '1' each,
  *               '-' leaves one as it is
+ *   umarks=D... the same in the uninstall regime (marks= there when umarks= is not given)
  *   bend=K      Perform adds 1 to the length at the start of the K-th child block (block order,
  *               from 0), which the library must never do
  *   slow=N      Perform reports its progress in N steps ("step i of N") and stops, answering 0,
@@ -47,6 +48,7 @@ static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
 static int suspended;
 #endif
 static int resumes;
+static int uninstalling; /* the regime set was the uninstall regime */
 
 static void Log(const char* format, ...) {
   char text[2048];
@@ -173,6 +175,7 @@ NIVSETUP_EXPORT uint8_t NIVSETUP_CALL SetExternalParameter(const char* text) {
 NIVSETUP_EXPORT uint8_t NIVSETUP_CALL SetIUGRegim(uint8_t regime) {
   int accepted = NumberOption("regime", -1);
   Log("SetIUGRegim %d", regime);
+  uninstalling = regime == 2;
   return accepted < 0 || accepted == regime;
 }
 #endif
@@ -249,7 +252,10 @@ static int DoSteps(int steps) {
 
 static void WriteMarks(void) {
   char marks[256];
-  if (!block || !Option("marks", marks, sizeof marks)) return;
+  if (!block) return;
+  if (!(uninstalling && Option("umarks", marks, sizeof marks)) &&
+      !Option("marks", marks, sizeof marks))
+    return;
   for (int i = 0; marks[i]; ++i) {
     unsigned char* child = ChildBlockAt(i);
     if (!child) break;
