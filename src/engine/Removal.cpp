@@ -6,6 +6,11 @@
 // subsystems to remove (not Selected) together with the ancestors that stay (Selected, kept only
 // to place them); every removal here takes the nodes that are not Selected and nothing else, so
 // that a parent whose child goes keeps its files, its registry value and its shortcuts.
+//
+// Two gaps are kept as they are: a cancel during the setup libraries of a new install is not
+// rolled back (the run ends interrupted with what was extracted and recorded so far), and an
+// uninstall whose setup libraries fail stops before it removes anything (the system stays
+// installed and can be uninstalled again).
 #include <algorithm>
 
 #include "app/FileServices.h"

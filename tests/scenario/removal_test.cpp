@@ -104,10 +104,11 @@ class RemovalScenario : public SetupScenario {
     return Run(script);
   }
   // An add/delete run that switches the ticks of the subsystems named.
-  int AddDelete(const std::vector<std::string>& switched, const std::string& finalMessage) {
+  int AddDelete(const std::vector<std::string>& switched, const std::string& finalMessage,
+                const std::string& duringRun = "") {
     std::string script = "press BtnNext\nexpect visible pgAction\npress BtnNext\n";
     for (const std::string& name : switched) script += "tick ComponentTree " + name + "\n";
-    script += "press BtnNext\npress BtnNext\nanswer \"" + finalMessage + "\" OK\n";
+    script += "press BtnNext\npress BtnNext\n" + duringRun + "answer \"" + finalMessage + "\" OK\n";
     return Run(script);
   }
   int Uninstall(const std::string& finalMessage) {
@@ -252,6 +253,26 @@ TEST_F(RemovalScenario, AddAndDeleteRunsKeepSharedFilesUntilTheirLastUserGoes) {
   EXPECT_EQ(Registered(), (std::vector<std::string>{"Core", "Tools", "Viewer"}));
   EXPECT_EQ(GroupLinks(), (std::vector<std::string>{"Core.lnk", "Tools.lnk", "Viewer.lnk"}));
   EXPECT_EQ(DesktopLinks(), std::vector<std::string>{"Core.lnk"});
+}
+
+TEST_F(RemovalScenario, AnAddWhoseLibrariesFailRegistersAndLinksNothing) {
+  // Extra's library is not in the distribution.
+  Describe({{.name = "Core", .archive = "core.zip"},
+            {.name = "Extra", .archive = "extra.zip", .library = "extra.dll"}});
+  ASSERT_EQ(Install({"Extra"}, "", kInstalled), 0);
+  ASSERT_EQ(AddDelete({"Extra"}, "Добавление/удаление подсистем не завершено полностью",
+                      "answer \"Не удалось загрузить extra.dll\" OK\n"),
+            0);
+  const std::vector<std::string> log = LastRunLog();
+  EXPECT_EQ(Count(log, " IN function ADDDELREGCOMP"), 0);
+  EXPECT_EQ(Count(log, " IN finction MAKEPRGGRPHOLDER"), 0);
+  EXPECT_EQ(Count(log, " OUT function ADDCOMP"), 1);
+  EXPECT_EQ(Count(log, " IN function DELCOMP"), 0) << "the deletions wait for a successful add";
+  // What the copy stage extracted for it is removed again.
+  EXPECT_EQ(Counters(), "core.zip=1");
+  EXPECT_FALSE(Exists("C:\\NIVRem\\DATA\\extra.txt"));
+  EXPECT_EQ(Registered(), std::vector<std::string>{"Core"});
+  EXPECT_EQ(GroupLinks(), std::vector<std::string>{"Core.lnk"});
 }
 
 // The whole machine, files and registry, as lines that can be compared: "file <path> <size>
