@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "forms/Thread.h"
 #include "forms/internal/AppImpl.h"
 #include "forms/internal/Loop.h"
+#include "platform/Text.h"
 
 namespace forms {
 
@@ -32,6 +34,7 @@ void MainQueue::Push(std::function<void()> call) {
     ++signals;
   }
   cv.notify_all();
+  if (auto hook = wake.load()) hook();
 }
 
 void MainQueue::Signal() {
@@ -40,6 +43,7 @@ void MainQueue::Signal() {
     ++signals;
   }
   cv.notify_all();
+  if (auto hook = wake.load()) hook();
 }
 
 std::optional<std::function<void()>> MainQueue::Pop() {
@@ -133,8 +137,24 @@ std::optional<uint64_t> NextTimerDue(const TApplication::Impl& impl) {
 }  // namespace internal
 
 bool TApplication::VirtualClock() const {
+  return impl_->wait->VirtualClock();
+}
+
+namespace internal {
+bool InputWait::VirtualClock() {
   return CurrentAgent().UsesVirtualClock();
 }
+
+void InputWait::Snap(TApplication& app, const std::string& file, const std::string& form) {
+  // No pictures without windows: the screen as text.
+  Screen screen = app.CurrentScreen();
+  std::string text = screen.Describe();
+  for (TForm* f : screen.Forms) {
+    if (plat::AsciiSameText(f->Name, form)) text = DescribeForm(*f);
+  }
+  std::ofstream(file + ".txt", std::ios::binary) << text;
+}
+}  // namespace internal
 
 uint64_t TApplication::Now() const {
   return impl_->now;
@@ -326,6 +346,7 @@ int TApplication::BoxLoop(const MessageBoxInfo& box) {
     ~Pop() { modal.pop_back(); }
   } pop{impl_->modal};
   impl_->lastAction = impl_->now;
+  if (std::optional<int> shown = impl_->wait->ShowBox(*this, box)) return *shown;
   Loop([&] { return entry.answer != 0; }, true);
   return entry.answer;
 }

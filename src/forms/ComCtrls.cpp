@@ -197,8 +197,16 @@ void TTreeView::SetTopRow(int row) {
   topRow_ = std::clamp(row, 0, std::max(0, rows - VisibleRowCount()));
 }
 
+TTreeViewPeer* TTreeView::NativeTree() const {
+  return Peer() ? Peer()->AsTreeView() : nullptr;
+}
+
 void TTreeView::MakeVisible(TTreeNode* node) {
   if (!node) return;
+  if (TTreeViewPeer* native = NativeTree()) {
+    native->MakeVisible(node);
+    return;
+  }
   for (TTreeNode* p = node->Parent(); p; p = p->Parent()) p->Expanded = true;
   const int row = RowOf(node);
   if (row < 0) return;
@@ -213,6 +221,10 @@ int TTreeView::ScreenRowOf(const TTreeNode* node) const {
 }
 
 THitTests TTreeView::GetHitTestInfoAt(int x, int y) const {
+  if (TTreeViewPeer* native = NativeTree()) {
+    TTreeNode* node = nullptr;
+    return native->HitTest(x, y, node);
+  }
   if (y < 0) return htAbove;
   if (x < 0) return htToLeft;
   if (Width > 0 && x >= Width) return htToRight;
@@ -238,6 +250,11 @@ THitTests TTreeView::GetHitTestInfoAt(int x, int y) const {
 }
 
 TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
+  if (TTreeViewPeer* native = NativeTree()) {
+    TTreeNode* node = nullptr;
+    native->HitTest(x, y, node);
+    return node;
+  }
   if (y < 0 || x < 0 || (Height > 0 && y >= Height)) return nullptr;
   std::vector<TTreeNode*> rows = Rows();
   size_t row = static_cast<size_t>(topRow_ + y / RowHeight);
@@ -245,6 +262,7 @@ TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
 }
 
 bool TTreeView::IconPoint(const TTreeNode* node, int& x, int& y) const {
+  if (TTreeViewPeer* native = NativeTree()) return Images && native->ItemPoint(node, true, x, y);
   int row = ScreenRowOf(node);
   if (row < 0 || !Images) return false;
   x = PictureLeft(node) + (StateImages ? StateImages->Width : 0) + Images->Width / 2;
@@ -253,6 +271,7 @@ bool TTreeView::IconPoint(const TTreeNode* node, int& x, int& y) const {
 }
 
 bool TTreeView::LabelPoint(const TTreeNode* node, int& x, int& y) const {
+  if (TTreeViewPeer* native = NativeTree()) return native->ItemPoint(node, false, x, y);
   int row = ScreenRowOf(node);
   if (row < 0) return false;
   x = PictureLeft(node) + (StateImages ? StateImages->Width : 0) + (Images ? Images->Width : 0) + 2;

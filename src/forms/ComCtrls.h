@@ -179,6 +179,8 @@ class TTreeView : public TWinControl {
  private:
   friend class TTreeNodes;
   void NodeGoing(TTreeNode* node);
+  // The native window's knowledge of the layout, when the view has one.
+  TTreeViewPeer* NativeTree() const;
   // The shown items in row order.
   std::vector<TTreeNode*> Rows() const;
   int RowOf(const TTreeNode* node) const;

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "forms/Application.h"
 #include "forms/Forms.h"
 #include "forms/StringList.h"
 #include "forms/internal/Agents.h"
+#include "forms/internal/AppImpl.h"
 #include "forms/internal/Walk.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
@@ -56,10 +58,28 @@ struct VerbShape {
   size_t maxArgs;
 };
 const VerbShape kVerbs[] = {
-    {"press", 1, 1},  {"type", 2, 2},  {"choose", 2, 2},  {"tick", 2, 3},
-    {"click", 2, 2},  {"check", 1, 1}, {"uncheck", 1, 1}, {"answer", 2, 2},
-    {"cancel", 1, 1}, {"close", 1, 1}, {"key", 1, 1},     {"expect", 2, 4},
+    {"press", 1, 1}, {"type", 2, 2},    {"choose", 2, 2}, {"tick", 2, 3},   {"click", 2, 2},
+    {"check", 1, 1}, {"uncheck", 1, 1}, {"answer", 2, 2}, {"cancel", 1, 1}, {"close", 1, 1},
+    {"key", 1, 1},   {"expect", 2, 4},  {"snap", 1, 2},
 };
+
+// "snap NAME [FORM|box]": with NIV_SNAP_DIR set, a picture of the screen goes into that folder
+// (the back end's: a bitmap of a real window, else the screen as text); without it nothing
+// happens. FORM names the form to take; "box" waits for a message box and takes it; without
+// either, the box on top or else the first form that takes input.
+bool SnapsBox(const ScriptAgent::Line& line) {
+  return line.args.size() > 1 && plat::AsciiSameText(line.args[1], "box");
+}
+
+void TakeSnap(const ScriptAgent::Line& line) {
+  const char* dir = std::getenv("NIV_SNAP_DIR");
+  if (!dir || !*dir || !Application || !Application->IsMainThread()) return;
+  std::string folder = dir;
+  const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
+  if (folder.back() != separator) folder += separator;
+  const std::string form = line.args.size() > 1 && !SnapsBox(line) ? line.args[1] : "";
+  Application->Internals().wait->Snap(*Application, folder + line.args[0], form);
+}
 
 // Line breaks of any kind become "\n", so that a pattern's \n matches CR LF too.
 std::string Normal(std::string_view text) {
@@ -224,9 +244,19 @@ std::optional<int> ScriptAgent::AnswerBox(const MessageBoxInfo& box) {
   if (boxIds_.insert(box.Id).second) boxesSeen_.push_back(box);
   while (next_ < lines_.size()) {
     const Line& line = lines_[next_];
-    if (line.verb == "expect" && plat::AsciiSameText(line.args[0], "box")) {
+    if (line.verb == "snap") {
+      TakeSnap(line);
+      ++next_;
+      SaveCursor();
+      continue;
+    }
+    // An expectation about the forms under the box holds or waits as it would without the box
+    // (the main thread's boxes only: another thread's box is answered where no form is read).
+    const bool underBox = line.verb == "expect" && !plat::AsciiSameText(line.args[0], "box") &&
+                          Application && Application->IsMainThread();
+    if (line.verb == "expect" && (underBox || plat::AsciiSameText(line.args[0], "box"))) {
       std::string why;
-      if (Expect(line, Screen{}, why) == Outcome::Done) {
+      if (Expect(line, underBox ? Application->CurrentScreen() : Screen{}, why) == Outcome::Done) {
         ++next_;
         SaveCursor();
         continue;
@@ -303,6 +333,14 @@ bool ScriptAgent::Act(const Screen& screen) {
 ScriptAgent::Outcome ScriptAgent::Apply(const Line& line, const Screen& screen, std::string& why) {
   std::vector<TForm*> forms = screen.InputForms();
   const std::string& verb = line.verb;
+  if (verb == "snap") {
+    if (SnapsBox(line)) {
+      why = "no message box is shown";
+      return Outcome::NotYet;
+    }
+    TakeSnap(line);
+    return Outcome::Done;
+  }
   if (verb == "cancel" || verb == "close") {
     TForm* form = FindForm(forms, line.args[0]);
     if (!form) {

@@ -117,6 +117,18 @@ answer * Yes
   EXPECT_EQ(run.result, mrOk);
 }
 
+// While a box is on top, expectations read the forms under it; a failed one names its line.
+TEST(ScriptAgent, ExpectationsAboutTheFormsHoldUnderABox) {
+  const std::string walk = "type EditName Ann\npress BtnNext\npress BtnNext\n";
+  ScriptRun run = RunScript(walk + "expect visible pgTree\nexpect text Greeting \"Hello, Ann\"\n" +
+                            "answer * Yes\n");
+  EXPECT_EQ(run.stop, "");
+  EXPECT_EQ(run.result, mrOk);
+  run = RunScript(walk + "expect visible pgName\nanswer * Yes\n");
+  EXPECT_NE(run.stop.find("line 4 (expect visible pgName): expectation failed"), std::string::npos)
+      << run.stop;
+}
+
 TEST(ScriptAgent, TicksItemsOfATreeLongerThanItsHeightAndChecksCaptionsAndItems) {
   TApplication app;
   ScriptAgent agent(R"(expect caption fmSample "Пример"

@@ -18,8 +18,10 @@ Usage: compare_install.py [--windows FILE]... [--uninstall ANSWERS2] NIVSIM LINU
                           WINDOWS_SETUP ANSWERS [SNAP_DIR]
 Each --windows FILE (a program or setup library of the distribution built for Windows) replaces
 the file of that name in the distribution under Wine, also as a member of its archives, as
-WINDOWS_SETUP replaces setup.exe; a copy of one is reported as such on both sides. With SNAP_DIR (and DISPLAY set, a desktop such as Xvfb), the run under Wine shows its windows and
-the answer file's "snap" lines save pictures there.
+WINDOWS_SETUP replaces setup.exe; a copy of one is reported as such on both sides. With a
+display for Wine (NIV_WINE_DISPLAY, scripts/wine-env) the runs under Wine show their native
+windows and the agent acts on them; with SNAP_DIR the answer file's "snap" lines save pictures
+there.
 """
 import hashlib
 import os
@@ -311,8 +313,6 @@ class WineSide:
         self.env = dict(os.environ)
         if snaps:
             self.env["NIV_SNAP_DIR"] = "Z:" + snaps.replace("/", "\\")
-        else:
-            self.env.pop("DISPLAY", None)
         self.drive_c = os.path.join(self.prefix, "drive_c")
 
     def agent(self, answers):

@@ -28,5 +28,7 @@ void PrepareTerminalOutput();
 std::string ScriptCursorFile(bool& owner);
 // Removes the file when this process made it (before the process ends without exit handlers).
 void RemoveScriptCursor();
+// Windows: whether the forms are shown as native windows (a person answers their boxes).
+bool NativeWindowsShown();
 
 }  // namespace forms::internal

@@ -25,8 +25,11 @@ class InputWait {
   virtual std::optional<int> ShowBox(TApplication& app, const MessageBoxInfo& box) {
     return std::nullopt;
   }
-  // Something was posted for the main thread (any thread).
-  virtual void Wake() {}
+  // Whether the application clock is virtual (the agent's choice) or real time (windows).
+  virtual bool VirtualClock();
+  // Saves a picture of the screen (the form of that name, else the box or form on top) into
+  // the file without its extension; the back end adds the extension of what it writes.
+  virtual void Snap(TApplication& app, const std::string& file, const std::string& form);
 };
 // The back end's wait; the agent's wait below when the back end has nothing of its own.
 std::unique_ptr<InputWait> MakeInputWait();

@@ -1,5 +1,6 @@
 #pragma once
 // The framework's own plumbing between threads and the main thread's loop.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -28,6 +29,8 @@ struct MainQueue {
   std::condition_variable cv;
   std::deque<std::function<void()>> calls;
   uint64_t signals = 0;
+  // Also told of every call and signal: the back end's wake of a wait of its own.
+  std::atomic<void (*)()> wake{nullptr};
 };
 MainQueue& Queue();
 

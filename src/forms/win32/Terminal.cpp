@@ -1,6 +1,6 @@
 // The user on Windows: the console for the console agent, and the agent a program gets when the
-// environment names none, which shows message boxes with MessageBoxA. Forms have no windows of
-// their own yet: a wait for input other than a box ends the run.
+// environment names none: a person, who uses the native windows (InputWait.cpp). Without a
+// desktop for them, boxes are shown with MessageBoxA and a wait for input in a form ends the run.
 #include <io.h>
 
 #include "forms/Agent.h"
@@ -13,6 +13,7 @@ namespace {
 class NativeBoxAgent : public UserAgent {
  public:
   std::optional<int> AnswerBox(const MessageBoxInfo& box) override {
+    if (NativeWindowsShown()) return std::nullopt;  // the person answers the real box
     const int answer = ::MessageBoxA(nullptr, box.Text.c_str(), box.Caption.c_str(), box.Flags);
     if (answer == 0) return std::nullopt;  // no box could be shown
     return answer;
