@@ -1352,6 +1352,64 @@ bool EmptyIcon(HWND hwnd) {
          !::SendMessageW(hwnd, STM_GETICON, 0, 0);
 }
 
+// One scroll bar of a window (SB_VERT or SB_HORZ) in the rectangle beside its client area: the
+// arrows, the track and the thumb where the window's scroll position puts it.
+void RenderScrollBar(HWND hwnd, HDC into, int bar, RECT r) {
+  ::FillRect(into, &r, ::GetSysColorBrush(COLOR_SCROLLBAR));
+  const bool vertical = bar == SB_VERT;
+  const int length = static_cast<int>(vertical ? r.bottom - r.top : r.right - r.left);
+  const int arrow = std::min<int>(vertical ? r.right - r.left : r.bottom - r.top, length / 2);
+  RECT first = r;
+  RECT last = r;
+  if (vertical) {
+    first.bottom = r.top + arrow;
+    last.top = r.bottom - arrow;
+  } else {
+    first.right = r.left + arrow;
+    last.left = r.right - arrow;
+  }
+  ::DrawFrameControl(into, &first, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
+  ::DrawFrameControl(into, &last, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  const int track = length - 2 * arrow;
+  if (!::GetScrollInfo(hwnd, bar, &info) || info.nMax <= info.nMin || track <= 8) return;
+  const int range = info.nMax - info.nMin + 1;
+  const int page = info.nPage > 0 ? static_cast<int>(info.nPage) : 1;
+  if (page >= range) return;  // everything shown: no thumb
+  const int thumb = std::max(8, track * page / range);
+  const int offset = (track - thumb) * (info.nPos - info.nMin) / std::max(1, range - page);
+  RECT box = r;
+  if (vertical) {
+    box.top = r.top + arrow + offset;
+    box.bottom = box.top + thumb;
+  } else {
+    box.left = r.left + arrow + offset;
+    box.right = box.left + thumb;
+  }
+  ::DrawEdge(into, &box, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+}
+
+// The scroll bars of a window lie outside its client area (at `client` in the picture).
+void RenderScrollBars(HWND hwnd, HDC into, POINT client) {
+  const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+  RECT area{};
+  ::GetClientRect(hwnd, &area);
+  const int cx = ::GetSystemMetrics(SM_CXVSCROLL);
+  const int cy = ::GetSystemMetrics(SM_CYHSCROLL);
+  const int right = client.x + area.right;
+  const int bottom = client.y + area.bottom;
+  if (style & WS_VSCROLL)
+    RenderScrollBar(hwnd, into, SB_VERT, RECT{right, client.y, right + cx, bottom});
+  if (style & WS_HSCROLL)
+    RenderScrollBar(hwnd, into, SB_HORZ, RECT{client.x, bottom, right, bottom + cy});
+  if ((style & WS_VSCROLL) && (style & WS_HSCROLL)) {
+    RECT corner{right, bottom, right + cx, bottom + cy};
+    ::FillRect(into, &corner, ::GetSysColorBrush(COLOR_BTNFACE));
+  }
+}
+
 // A window's client area in a device context of its own, painted by the window (our peers paint
 // themselves; the system's controls print on WM_PRINTCLIENT). Each window gets a bitmap whose
 // origin is its own: the system's controls clip their painting to their client rectangle in
@@ -1399,7 +1457,9 @@ void RenderClient(HWND hwnd, HDC into, POINT at) {
                 outer.y + window.bottom - window.top};
       ::DrawEdge(into, &edge, EDGE_SUNKEN, BF_RECT);
     }
-    RenderClient(*it, into, POINT{at.x + inner.x, at.y + inner.y});
+    const POINT client{at.x + inner.x, at.y + inner.y};
+    RenderScrollBars(*it, into, client);
+    RenderClient(*it, into, client);
   }
 }
 
