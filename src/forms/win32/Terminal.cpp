@@ -19,8 +19,8 @@ class NativeBoxAgent : public UserAgent {
     return answer;
   }
   std::string Stuck(const Screen& screen) override {
-    return "the program waits for input in a form, and this build has no windows for forms "
-           "(NIVSIM_AGENT: script:FILE, console or first); run ended\n" +
+    return "the program waits for input in a form, and no window can be shown (no desktop, or "
+           "NIV_NATIVE_WINDOWS=0; NIVSIM_AGENT: script:FILE, console or first); run ended\n" +
            screen.Describe();
   }
   bool UsesVirtualClock() const override { return false; }
