@@ -8,6 +8,7 @@
 #include <set>
 
 #include "../archive/reader/ZipBuilder.h"
+#include "MachineLines.h"
 #include "SetupScenario.h"
 #include "platform/Registry.h"
 
@@ -275,50 +276,6 @@ TEST_F(RemovalScenario, AnAddWhoseLibrariesFailRegistersAndLinksNothing) {
   EXPECT_EQ(GroupLinks(), std::vector<std::string>{"Core.lnk"});
 }
 
-// The whole machine, files and registry, as lines that can be compared: "file <path> <size>
-// <hash>" for every file of the drives and "<key> | <value line>" for every registry value.
-std::set<std::string> MachineLines(const std::string& machine) {
-  std::set<std::string> lines;
-  const fs::path drives = machine + "/drives";
-  for (const auto& entry : fs::recursive_directory_iterator(drives)) {
-    const std::string path = fs::relative(entry.path(), drives).string();
-    if (entry.is_directory()) {
-      lines.insert("dir " + path);
-    } else if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-      lines.insert("file " + path + " " + std::to_string(std::hash<std::string>{}(bytes)));
-    }
-  }
-  // The registry's text is UTF-16; its key and value names here are ASCII.
-  std::ifstream file(machine + "/registry.reg", std::ios::binary);
-  std::string text;
-  for (char c; file.get(c);)
-    if (c != '\0') text += c;
-  std::istringstream reg(text);
-  std::string line, key;
-  while (std::getline(reg, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      key = line;
-      lines.insert("key " + key);
-    } else if (!key.empty()) {
-      lines.insert(key + " | " + line);
-    }
-  }
-  return lines;
-}
-
-std::vector<std::string> Difference(const std::set<std::string>& a, const std::set<std::string>& b,
-                                    const char* mark) {
-  std::vector<std::string> out;
-  for (const std::string& line : a)
-    if (!b.count(line)) out.push_back(mark + line);
-  return out;
-}
-
 TEST_F(RemovalScenario, AnUninstallCallsTheLibrariesAndLeavesTheMachineAsItWas) {
   // Core's library comes in its own archive into "SYSTEM" of the install directory, which the
   // machine Path holds: the uninstall finds it there, not in the distribution.
@@ -356,8 +313,7 @@ TEST_F(RemovalScenario, AnUninstallCallsTheLibrariesAndLeavesTheMachineAsItWas) 
   // imported, and what the uninstaller takes away (its entry in the list of installed software
   // and the signal that the uninstall is done).
   const std::set<std::string> after = MachineLines(machine_);
-  std::vector<std::string> difference = Difference(before, after, "- ");
-  for (const std::string& line : Difference(after, before, "+ ")) difference.push_back(line);
+  std::vector<std::string> difference = Changes(before, after);
   const std::string logFile = "+ file C/WINDOWS/TEMP/nivinst.log ";
   ASSERT_GE(difference.size(), 5u);
   EXPECT_EQ(difference[4].rfind(logFile, 0), 0u) << difference[4];

@@ -2,11 +2,13 @@
 // autoexec.bat, saves what the rest needs into temp.inf with a shortcut in the Startup folder,
 // and asks for the restart; `nivsim boot` performs it and starts the shortcut, whose run finishes
 // the install. What a user would check after each run: files, registry, shortcuts (lnkinfo),
-// boxes, the restart in the machine's record, the log.
+// boxes, the restart in the machine's record, the log. Then the control panel's uninstall of the
+// system installed in two runs, against a snapshot of the machine before them.
 #include <cstdio>
 #include <map>
 
 #include "../archive/reader/ZipBuilder.h"
+#include "MachineLines.h"
 #include "SetupScenario.h"
 
 namespace scenariotest {
@@ -122,6 +124,28 @@ answer "For continuation of installation system will be rebooted" OK
                          "' --agent 'script:" + file + "'");
     plat::sim::UseMachine(machine_);
     return out;
+  }
+  // `nivsim uninstall` of the system's entry, as the control panel starts it, with a script for
+  // the uninstaller and the setup program it starts.
+  Output Uninstall(const std::string& script) {
+    const std::string file = root_ + "/uninstall" + std::to_string(++runs_) + ".script";
+    std::ofstream(file, std::ios::binary) << script;
+    Output out = Capture("'" NIV_BINARY_DIR "/tools/nivsim' uninstall '" + machine_ +
+                         "' 'NIV Office' --agent 'script:" + file + "'");
+    plat::sim::UseMachine(machine_);
+    return out;
+  }
+  // A distribution that can be uninstalled: it ships the uninstaller, and Core's setup library
+  // also comes in core.zip into SYSTEM, on the PATH after the restart, where the uninstall run
+  // (started from the installed copy of the setup program) finds it.
+  void Uninstallable() {
+    fs::copy_file(NIV_BINARY_DIR "/tools/nivuinst.exe", dist_ + "/nivuinst.exe");
+    std::ifstream library(SETUPLIB_TESTLIB, std::ios::binary);
+    PutBytes(
+        "core.zip",
+        ziptest::Build({{"EXE/core.exe", "core program"},
+                        {"SYSTEM/corelib.dll", std::string(std::istreambuf_iterator<char>(library),
+                                                           std::istreambuf_iterator<char>())}}));
   }
   static std::string Folder(plat::HKEY root, const char* name) {
     plat::TRegistry reg;
@@ -281,9 +305,82 @@ answer "Installation is completed" OK
   EXPECT_EQ(again.text, "no restart was requested; booting\n");
 }
 
+// The control panel's uninstall of a system installed in two runs takes away what both runs
+// made: the install directory, the registry, the PATH lines of autoexec.bat, the shortcuts. The
+// machine had its own autoexec.bat.
+TEST_F(Restart, TheControlPanelUninstallLeavesTheMachineAsItWasBeforeTheTwoRuns) {
+  Uninstallable();
+  const std::string autoexec = "@ECHO OFF\r\nSET PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND\r\n";
+  std::ofstream(plat::sim::HostPathOf("C:\\AUTOEXEC.BAT"), std::ios::binary) << autoexec;
+  const std::set<std::string> before = MachineLines(machine_);
+  ASSERT_EQ(FirstRun(), 0);
+  const Output boot = Boot("answer \"Installation is completed\" OK\n");
+  ASSERT_EQ(boot.status, 0) << boot.text;
+  ASSERT_EQ(Installed(), (std::vector<std::string>{"Core", "Tools", "Viewer"}));
+  ASSERT_NE(Bytes("C:\\AUTOEXEC.BAT").find(std::string(kDir) + "\\USER;%PATH%"), std::string::npos);
+
+  // The wizard of the installed setup program finds the system and offers the uninstall.
+  const Output uninstall = Uninstall(R"(expect visible pgFirst
+press BtnNext
+expect visible ActRadioGroup
+choose ActRadioGroup "Uninstall system"
+press BtnNext
+answer "Installation is completed" OK
+)");
+  EXPECT_EQ(uninstall.status, 0) << uninstall.text;
+
+  EXPECT_FALSE(plat::DirectoryExists(kDir));
+  {
+    plat::TRegistry reg;
+    reg.SetRootKey(plat::HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.KeyExists("\\Software\\NIVSystems"));
+  }
+  EXPECT_EQ(UninstallEntry(), "missing");
+  // Our PATH lines are gone; the machine's own lines stay (without the final line end).
+  EXPECT_EQ(Bytes("C:\\AUTOEXEC.BAT"), "@ECHO OFF\r\nSET PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND");
+  for (const char* folder : {"Common Programs", "Common Desktop"})
+    EXPECT_FALSE(plat::DirectoryExists(Folder(plat::HKEY_LOCAL_MACHINE, folder) + "\\NIV Office"))
+        << folder;
+  for (const auto& [root, folder] : {std::pair{plat::HKEY_LOCAL_MACHINE, "Common Startup"},
+                                     std::pair{plat::HKEY_CURRENT_USER, "Startup"}})
+    EXPECT_TRUE(fs::is_empty(plat::sim::HostPathOf(Folder(root, folder)))) << folder;
+  // The uninstall asks for no restart, and the uninstaller shows no box of its own.
+  EXPECT_EQ(Events("restart"), 1u);
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"For continuation of installation system will be rebooted",
+                                      "Installation is completed", "Installation is completed"}));
+  EXPECT_EQ(LogSlice(" NIV Office was installed", " IN procedure UNINSTALL"),
+            Lines({" NIV Office was installed", " process is UNINSTALL",
+                   " the uninstall tree of subsystems was created", " creation if install thread",
+                   " execute of install thread", " IN procedure EXTERNALPERFORM", " init progress",
+                   " IN procedure UNINSTALL"}));
+  const std::vector<std::string> log = Log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "[T]: lib Core: SetIUGRegim 2"), 1);
+  EXPECT_EQ(LogSlice(" IN function DELPATH", " OUT procedure UNINSTALL"),
+            Lines({" IN function DELPATH", " OUT function DELPATH", " deleting program group",
+                   " program group is NIV Office",
+                   " deleting directory C:\\WINDOWS\\All Users\\Desktop\\NIV Office",
+                   " directory C:\\WINDOWS\\All Users\\Desktop\\NIV Office was deleted",
+                   " deleting directory C:\\WINDOWS\\All Users\\Start Menu\\Programs\\NIV Office",
+                   " directory C:\\WINDOWS\\All Users\\Start Menu\\Programs\\NIV Office was "
+                   "deleted",
+                   " registry cleared successful", " OUT procedure UNINSTALL"}));
+
+  // The whole machine against the one before the install, files without their digests: what
+  // differs is the log, the uninstaller left in the Windows directory, and autoexec.bat, which
+  // the PATH changes rewrote under the name the setup program gives it.
+  std::vector<std::string> changes = Changes(before, MachineLines(machine_));
+  for (std::string& line : changes)
+    if (line.find(" file ") == 1) line.erase(line.rfind(' '));
+  EXPECT_EQ(changes,
+            (std::vector<std::string>{"- file C/AUTOEXEC.BAT", "+ file C/WINDOWS/TEMP/nivinst.log",
+                                      "+ file C/WINDOWS/nivuinst.exe", "+ file C/autoexec.bat"}));
+}
+
 TEST_F(Restart, TheSetupTypeTravelsWithTheSavedInformation) {
   // Without it the uninstall registration that the continuation writes would start a new
   // install of a SetupType-1 system instead of its uninstall.
+  Uninstallable();
   Describe("SetupType=1\n", "Russian");
   ASSERT_EQ(Run(R"(press BtnNext
 press BtnNext
@@ -299,9 +396,21 @@ answer "Для продолжения инсталляции необходим�
   const Output boot = Boot("answer \"Инсталляция завершена\" OK\n");
   EXPECT_EQ(boot.status, 0) << boot.text;
   EXPECT_EQ(Installed(), (std::vector<std::string>{"Core", "Tools", "Viewer"}));
-  // The control panel's entry starts the uninstall, not a new install.
+  // The control panel's entry starts the uninstall, not a new install: the wizard goes from its
+  // welcome straight to the uninstall notice, and the system goes.
   EXPECT_NE(Bytes(std::string(kDir) + "\\uninst.idf").find("\r\nParamStr=UNINSTALL\r\n"),
             std::string::npos);
+  const Output uninstall = Uninstall(R"(expect visible pgFirst
+press BtnNext
+expect visible UninstallLabel
+press BtnNext
+answer "Деинсталляция завершена" OK
+)");
+  EXPECT_EQ(uninstall.status, 0) << uninstall.text;
+  EXPECT_TRUE(Logged("[T]: process is UNINSTALL"));
+  EXPECT_FALSE(plat::DirectoryExists(kDir));
+  EXPECT_TRUE(Installed().empty());
+  EXPECT_EQ(UninstallEntry(), "missing");
 }
 
 // scripts/demo --9x walks the demo distribution with these answer files when no person is at a
