@@ -1,5 +1,7 @@
 // A new install: INSTALL, and its second half INSTALLCONTINUE (directly after it on the NT
 // family and without registry use, in the continuation run after a restart on the 9x family).
+#include <utility>
+
 #include "app/RunState.h"
 #include "app/Strings.h"
 #include "app/UninstallRegistration.h"
@@ -55,16 +57,7 @@ void TProgressThread::INSTALLCONTINUE() {
   LogLine(" created lists of links");
   if (PROCDLLS(lrInstall) && HasTopLevelNode(wizard.InstallTree)) {
     if (UseRegistry) REGISTERCOMP(*this, *wizard.InstallTree);
-    std::vector<std::string> menuLinksAfter, desktopLinksAfter;
-    ListLinks(*wizard.InstallTree, menuLinksAfter, lkMenu);
-    ListLinks(*wizard.InstallTree, desktopLinksAfter, lkDesktop);
-    // What stays are the links of the subsystems whose setup completed.
-    RemoveListed(menuLinks, menuLinksAfter);
-    RemoveListed(desktopLinks, desktopLinksAfter);
-    DropNotSetLinks(menuLinks, desktopLinks);
-    PrefixInstallPath(menuLinks, wizard.InstallPath);
-    PrefixInstallPath(desktopLinks, wizard.InstallPath);
-    MAKEPRGGRPHOLDER(*this, wizard.ProgramGroup, desktopLinks, menuLinks);
+    LinkCompletedSetups(std::move(menuLinks), std::move(desktopLinks));
     if (UseRegistry) UNINSTALLCOPY(wizard.InstallPath);
   }
   LogLine(" OUT procedure INSTALLCONTINUE");

@@ -158,6 +158,11 @@ class TProgressThread : public forms::TThread, public TRunProgress, public TProg
   // The uninstall; the roll-back of a new install leaves the program group alone (the run makes
   // its shortcuts only after the setup libraries, so none of them is there yet).
   void RemoveSystem(bool withProgramGroup);
+  // Makes the program group and desktop links of the subsystems whose setup completed: those
+  // listed before the setup libraries ran that InstallTree still lists and whose setup did not
+  // fail, under InstallPath.
+  void LinkCompletedSetups(std::vector<std::string> menuLinks,
+                           std::vector<std::string> desktopLinks);
 
   TfmInstDlg& wizard_;
   // The copies in UninstallTree of the dependents that AskDependents was told to remove.

@@ -12,6 +12,7 @@
 // uninstall whose setup libraries fail stops before it removes anything (the system stays
 // installed and can be uninstalled again).
 #include <algorithm>
+#include <utility>
 
 #include "app/FileServices.h"
 #include "app/LangText.h"
@@ -161,17 +162,7 @@ bool TProgressThread::ADDCOMP() {
   // After the first failure nothing more is registered or linked.
   const bool result =
       PROCDLLS(lrInstall) && ADDDELREGCOMP(*this, ivWriteInstalled, *wizard.InstallTree);
-  if (result) {
-    std::vector<std::string> menuLinksAfter, desktopLinksAfter;
-    ListLinks(*wizard.InstallTree, menuLinksAfter, lkMenu);
-    ListLinks(*wizard.InstallTree, desktopLinksAfter, lkDesktop);
-    RemoveListed(menuLinks, menuLinksAfter);
-    RemoveListed(desktopLinks, desktopLinksAfter);
-    DropNotSetLinks(menuLinks, desktopLinks);
-    PrefixInstallPath(menuLinks, wizard.InstallPath);
-    PrefixInstallPath(desktopLinks, wizard.InstallPath);
-    MAKEPRGGRPHOLDER(*this, wizard.ProgramGroup, desktopLinks, menuLinks);
-  }
+  if (result) LinkCompletedSetups(std::move(menuLinks), std::move(desktopLinks));
   LogLine(" OUT function ADDCOMP");
   return result;
 }
@@ -285,6 +276,21 @@ void TProgressThread::DropNotSetLinks(std::vector<std::string>& menuLinks,
                                       std::vector<std::string>& desktopLinks) const {
   RemoveListed(menuLinks, notSetMenuLinks_);
   RemoveListed(desktopLinks, notSetDesktopLinks_);
+}
+
+void TProgressThread::LinkCompletedSetups(std::vector<std::string> menuLinks,
+                                          std::vector<std::string> desktopLinks) {
+  TfmInstDlg& wizard = wizard_;
+  std::vector<std::string> menuLinksAfter, desktopLinksAfter;
+  ListLinks(*wizard.InstallTree, menuLinksAfter, lkMenu);
+  ListLinks(*wizard.InstallTree, desktopLinksAfter, lkDesktop);
+  // What stays are the links of the subsystems whose setup completed.
+  RemoveListed(menuLinks, menuLinksAfter);
+  RemoveListed(desktopLinks, desktopLinksAfter);
+  DropNotSetLinks(menuLinks, desktopLinks);
+  PrefixInstallPath(menuLinks, wizard.InstallPath);
+  PrefixInstallPath(desktopLinks, wizard.InstallPath);
+  MAKEPRGGRPHOLDER(*this, wizard.ProgramGroup, desktopLinks, menuLinks);
 }
 
 void TProgressThread::RollBack() {
