@@ -143,15 +143,8 @@ class InstallScenario : public SetupScenario {
   void Description(const std::string& extraParams = "", const std::string& language = "Russian",
                    const std::string& reportsArchive = "reports.zip") {
     std::string text = kDescription;
-    text.replace(text.find("%EXTRA%"), 7, extraParams);
-    text.replace(text.find("%LANGUAGE%"), 10, language);
     text.replace(text.find("%REPORTS%"), 9, reportsArchive);
-    std::string crlf;
-    for (char c : text) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    Put("setup.idf", crlf);
+    PutDescription(text, extraParams, language);
   }
   void Archive(const std::string& name, const std::vector<Member>& members) {
     PutBytes(name, ziptest::Build(members));

@@ -5,19 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
-#include "platform/sim/Record.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/sim/Machine.h"
+#include "platform/sim/Record.h"
 
 namespace scenariotest {
 
@@ -40,6 +42,38 @@ inline std::vector<std::string> operator+(std::vector<std::string> a,
                                           const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// What a program prints on both its outputs, with its exit status.
+struct Output {
+  std::string text;
+  int status = -1;
+};
+inline Output Capture(const std::string& command) {
+  Output out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.text.append(buffer, n);
+  out.status = pclose(pipe);
+  return out;
+}
+
+// lnkinfo's "name: value" lines of a link file of the machine (values in UTF-8).
+inline std::map<std::string, std::string> LnkInfo(const std::string& windowsPath) {
+  std::istringstream lines(
+      Capture("lnkinfo -c windows-1251 '" + plat::sim::HostPathOf(windowsPath) + "'").text);
+  std::map<std::string, std::string> fields;
+  for (std::string text; std::getline(lines, text);) {
+    while (!text.empty() && text.back() == '\r') text.pop_back();
+    const size_t colon = text.find(": ");
+    const size_t first = text.find_first_not_of('\t');
+    if (colon == std::string::npos || first == std::string::npos || first > colon) continue;
+    std::string name = text.substr(first, colon - first);
+    name.erase(name.find_last_not_of("\t ") + 1);
+    fields[name] = text.substr(colon + 2);
+  }
+  return fields;
 }
 
 class SetupScenario : public ::testing::Test {
@@ -76,6 +110,23 @@ class SetupScenario : public ::testing::Test {
   void PutBytes(const std::string& relative, const std::string& bytes) {
     fs::create_directories(fs::path(dist_ + "/" + relative).parent_path());
     std::ofstream(dist_ + "/" + relative, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // A text file of the distribution from UTF-8 lines ending in LF, written with CRLF.
+  void PutCrlf(const std::string& relative, const std::string& utf8) {
+    std::string crlf;
+    for (char c : utf8) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    Put(relative, crlf);
+  }
+  // setup.idf from a description whose %EXTRA% stands for extra "Params" lines and %LANGUAGE%
+  // for the language.
+  void PutDescription(std::string text, const std::string& extraParams,
+                      const std::string& language) {
+    text.replace(text.find("%EXTRA%"), 7, extraParams);
+    text.replace(text.find("%LANGUAGE%"), 10, language);
+    PutCrlf("setup.idf", text);
   }
 
   // Runs the program with a script (UTF-8) of the scripted agent in the current directory cd;

@@ -88,15 +88,7 @@ class WizardScenario : public SetupScenario {
 
   // setup.idf: the standard description with extra "Params" lines and a language.
   void Description(const std::string& extraParams = "", const std::string& language = "Russian") {
-    std::string text = kDescription;
-    text.replace(text.find("%EXTRA%"), 7, extraParams);
-    text.replace(text.find("%LANGUAGE%"), 10, language);
-    std::string crlf;
-    for (char c : text) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    Put("setup.idf", crlf);
+    PutDescription(kDescription, extraParams, language);
   }
   // Replaces a text in setup.idf (UTF-8 texts).
   void Replace(const std::string& from, const std::string& to) {

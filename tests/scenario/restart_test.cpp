@@ -49,37 +49,6 @@ const char* const kDir = "C:\\Program Files\\NIV Office";
 const char* const kShellFolders =
     "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// What a program prints, with its exit status.
-struct Output {
-  std::string text;
-  int status = -1;
-};
-Output Capture(const std::string& command) {
-  Output out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.text.append(buffer, n);
-  out.status = pclose(pipe);
-  return out;
-}
-
-// lnkinfo's "name: value" lines of a link file of the machine (values in UTF-8).
-std::map<std::string, std::string> LnkInfo(const std::string& windowsPath) {
-  std::istringstream lines(
-      Capture("lnkinfo -c windows-1251 '" + plat::sim::HostPathOf(windowsPath) + "'").text);
-  std::map<std::string, std::string> fields;
-  for (std::string text; std::getline(lines, text);) {
-    const size_t colon = text.find(": ");
-    const size_t first = text.find_first_not_of('\t');
-    if (colon == std::string::npos || first == std::string::npos || first > colon) continue;
-    std::string name = text.substr(first, colon - first);
-    name.erase(name.find_last_not_of("\t ") + 1);
-    fields[name] = text.substr(colon + 2);
-  }
-  return fields;
-}
-
 class Restart : public SetupScenario {
  protected:
   void SetUp() override {
@@ -95,15 +64,7 @@ class Restart : public SetupScenario {
     MakeMachine(options);
   }
   void Describe(const std::string& extraParams = "", const std::string& language = "English") {
-    std::string text = kDescription;
-    text.replace(text.find("%EXTRA%"), 7, extraParams);
-    text.replace(text.find("%LANGUAGE%"), 10, language);
-    std::string crlf;
-    for (char c : text) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    Put("setup.idf", crlf);
+    PutDescription(kDescription, extraParams, language);
   }
   // The first run: a full install with the defaults, ending with the reboot notice.
   int FirstRun() {

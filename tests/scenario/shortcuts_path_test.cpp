@@ -44,38 +44,11 @@ constexpr const char* kShellFolders =
 constexpr const char* kEnvironment =
     "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
-// lnkinfo's "name: value" lines of a link file of the machine (values in UTF-8).
-std::map<std::string, std::string> LnkInfo(const std::string& windowsPath) {
-  const std::string command =
-      "lnkinfo -c windows-1251 '" + plat::sim::HostPathOf(windowsPath) + "' 2>&1";
-  std::map<std::string, std::string> fields;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return fields;
-  char line[4096];
-  while (fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const size_t colon = text.find(": ");
-    const size_t first = text.find_first_not_of('\t');
-    if (colon == std::string::npos || first == std::string::npos || first > colon) continue;
-    std::string name = text.substr(first, colon - first);
-    name.erase(name.find_last_not_of("\t ") + 1);
-    fields[name] = text.substr(colon + 2);
-  }
-  pclose(pipe);
-  return fields;
-}
-
 class ShortcutsAndPath : public SetupScenario {
  protected:
   void SetUp() override {
     SetupScenario::SetUp();
-    std::string crlf;
-    for (char c : std::string(kDescription)) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    Put("setup.idf", crlf);
+    PutCrlf("setup.idf", kDescription);
     Put("licence.txt", "Licence\r\n");
     PutBytes("base.zip", ziptest::Build({{"EXE/base.exe", "base program"}}));
     PutBytes("viewer.zip", ziptest::Build({{"EXE/viewer.exe", "viewer program"}}));
