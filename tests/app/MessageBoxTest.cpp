@@ -1,6 +1,6 @@
 #include "app/MessageBoxes.h"
 
-#include "MachineFixture.h"
+#include "LogMachineFixture.h"
 #include "app/FileServices.h"
 #include "app/RunState.h"
 #include "forms/Agent.h"
@@ -11,20 +11,11 @@
 namespace niv {
 namespace {
 
-class MessageBoxInMachine : public testing::MachineTest {
+class MessageBoxInMachine : public testing::LogMachineTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    ResetRunState();
-    ProgramLog = std::make_unique<TLogFile>();
-    ProgramLog->SetFileName("C:\\WINDOWS\\TEMP\\nivinst.log");
-    ProgramLog->WriteHeader = false;
-    ProgramLog->FormatString = false;
+    LogMachineTest::SetUp();
     agent_.OnBox = [](const forms::MessageBoxInfo&) { return forms::IDOK; };
-  }
-  void TearDown() override {
-    ResetRunState();
-    MachineTest::TearDown();
   }
   std::string Log() const { return HostBytes("C:\\WINDOWS\\TEMP\\nivinst.log"); }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MachineFixture.h"
+#include "LogMachineFixture.h"
 #include "app/RunProgress.h"
 #include "app/RunState.h"
 #include "forms/Agent.h"
@@ -57,15 +57,10 @@ class RecordingProgress : public TRunProgress {
   bool cancelled_ = false;
 };
 
-class RunStepTest : public MachineTest {
+class RunStepTest : public LogMachineTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    ResetRunState();
-    ProgramLog = std::make_unique<TLogFile>();
-    ProgramLog->SetFileName("C:\\WINDOWS\\TEMP\\nivinst.log");
-    ProgramLog->WriteHeader = false;
-    ProgramLog->FormatString = false;
+    LogMachineTest::SetUp();
     run_ = RecordingProgress();
     agent_ = std::make_unique<forms::RecordingAgent>();
     agent_->OnBox = [](const forms::MessageBoxInfo& box) { return box.Buttons().front(); };
@@ -75,16 +70,12 @@ class RunStepTest : public MachineTest {
   void TearDown() override {
     scope_.reset();
     agent_.reset();
-    ResetRunState();
-    MachineTest::TearDown();
+    LogMachineTest::TearDown();
   }
   // The log's lines (UTF-8).
   std::vector<std::string> Log() const {
-    const std::string text = plat::Cp1251ToUtf8(HostBytes("C:\\WINDOWS\\TEMP\\nivinst.log"));
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-      lines.push_back(text.substr(start, end - start));
+    std::vector<std::string> lines = LogLines();
+    for (std::string& line : lines) line = plat::Cp1251ToUtf8(line);
     return lines;
   }
   // The texts of the boxes shown (UTF-8).
