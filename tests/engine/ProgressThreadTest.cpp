@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LibraryStepLog.h"
 #include "RunStepFixture.h"
 #include "forms/Agent.h"
 #include "platform/Files.h"
@@ -55,6 +56,11 @@ TEST_F(InstallThread, RunsWithNothingToDo) {
     std::vector<std::string> steps;
     bool completed;
   };
+  std::vector<std::string> continuation = {
+      " read saved information", " IN procedure INSTALLCONTINUE", " created lists of links"};
+  const std::vector<std::string> libraryStep = testing::LibraryStepWithoutLibraries();
+  continuation.insert(continuation.end(), libraryStep.begin(), libraryStep.end());
+  continuation.push_back(" OUT procedure INSTALLCONTINUE");
   const std::vector<Case> cases = {
       // Nothing to add and nothing to delete.
       {rmAddDelete,
@@ -67,35 +73,7 @@ TEST_F(InstallThread, RunsWithNothingToDo) {
       {rmUninstall, false, false, {}, true},
       // A continuation run without its saved information finds no subsystems: nothing is
       // installed, and the library step finds no library to load.
-      {rmInstall,
-       true,
-       true,
-       {" read saved information",
-        " IN procedure INSTALLCONTINUE",
-        " created lists of links",
-        " IN function PROCDLLS",
-        " set loader params",
-        " setup: IN function LoadDlls",
-        " setup: OUT function LoadDlls",
-        " setup: IN function SETALL",
-        " setup: OUT function SETALL",
-        " set params successful",
-        " hide progress",
-        " setup: IN procedure ASKALL",
-        " setup: OUT procedure ASKALL",
-        " show progress",
-        " ask params successful",
-        " setup: IN procedure PERFORMALL",
-        " setup: OUT procedure PERFORMALL",
-        " setup: IN function UNLOADDLLS",
-        " setup: OUT function UNLOADDLLS",
-        " IN procedure DELNOTSETSYSTEMS",
-        " got not set systems",
-        " got not set systems",
-        " OUT procedure DELNOTSETSYSTEMS",
-        " OUT function PROCDLLS",
-        " OUT procedure INSTALLCONTINUE"},
-       false},
+      {rmInstall, true, true, continuation, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -1,5 +1,6 @@
 // A new install on the NT family, end to end: the typical run in Russian and in English, the
 // description keys that change it, an empty archive name, and the archives that stop it.
+#include "../engine/LibraryStepLog.h"
 #include "InstallScenario.h"
 #include "platform/Registry.h"
 #include "platform/sim/Record.h"
@@ -30,31 +31,6 @@ std::vector<std::string> Extracted(const std::vector<std::string>& files) {
   for (const std::string& f : files)
     lines.push_back(" file C:\\NIVSystems\\" + f + " was unzipped successful");
   return lines;
-}
-
-// The setup-library step of subsystems that have no libraries: nothing is loaded or called.
-std::vector<std::string> LibraryStepWithoutLibraries() {
-  return {" IN function PROCDLLS",
-          " set loader params",
-          " setup: IN function LoadDlls",
-          " setup: OUT function LoadDlls",
-          " setup: IN function SETALL",
-          " setup: OUT function SETALL",
-          " set params successful",
-          " hide progress",
-          " setup: IN procedure ASKALL",
-          " setup: OUT procedure ASKALL",
-          " show progress",
-          " ask params successful",
-          " setup: IN procedure PERFORMALL",
-          " setup: OUT procedure PERFORMALL",
-          " setup: IN function UNLOADDLLS",
-          " setup: OUT function UNLOADDLLS",
-          " IN procedure DELNOTSETSYSTEMS",
-          " got not set systems",
-          " got not set systems",
-          " OUT procedure DELNOTSETSYSTEMS",
-          " OUT function PROCDLLS"};
 }
 
 std::vector<std::string> Prefixed(std::vector<std::string> lines) {
@@ -140,7 +116,7 @@ void Install::CheckTypicalRun(const std::string& language) {
               " write path C:\\NIVSystems\\SYSTEM", " write path C:\\NIVSystems\\USER",
               " OUT function REGISTERCOMPONENTPATH", " OS platform is Windows NT",
               " IN procedure INSTALLCONTINUE", " created lists of links"} +
-          LibraryStepWithoutLibraries() +
+          niv::testing::LibraryStepWithoutLibraries() +
           std::vector<std::string>{
               " IN function REGISTERCOMP", " OUT function REGISTERCOMP",
               " IN finction MAKEPRGGRPHOLDER", " OUT finction MAKEPRGGRPHOLDER",
