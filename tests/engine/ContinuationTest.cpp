@@ -3,7 +3,7 @@
 // directory that cannot be entered.
 #include <gtest/gtest.h>
 
-#include "RunStepFixture.h"
+#include "WizardFixture.h"
 #include "engine/ProgressThread.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
@@ -13,19 +13,17 @@
 namespace niv {
 namespace {
 
-class Continuation : public testing::RunStepTest {
+class Continuation : public testing::WizardStepTest {
  protected:
   void SetUp() override {
-    RunStepTest::SetUp();
-    wizard_ = std::make_unique<TfmInstDlg>(nullptr);  // built, never shown
+    WizardStepTest::SetUp();
     wizard_->InstallPath = "C:\\Old";
     wizard_->ProgramGroup = "Old";
     thread_ = std::make_unique<TProgressThread>(*wizard_);  // never started
   }
   void TearDown() override {
     thread_.reset();
-    wizard_.reset();
-    RunStepTest::TearDown();
+    WizardStepTest::TearDown();
   }
   // The saved information from the lines of its "Params" section and one subsystem.
   void Saved(const std::string& params) {
@@ -34,7 +32,6 @@ class Continuation : public testing::RunStepTest {
                                                "[SubSystems]\r\nCore=1\r\n[Core]\r\n"
                                                "Short Name=Core\r\n"));
   }
-  std::unique_ptr<TfmInstDlg> wizard_;
   std::unique_ptr<TProgressThread> thread_;
 };
 

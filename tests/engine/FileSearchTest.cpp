@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "RunStepFixture.h"
+#include "WizardFixture.h"
 #include "engine/ProgressThread.h"
 #include "model/ModelTestUtil.h"
 #include "platform/Files.h"
@@ -30,15 +30,14 @@ class SearchingThread : public TProgressThread {
   std::vector<int32_t> positions;
 };
 
-class Searches : public testing::RunStepTest {
+class Searches : public testing::WizardStepTest {
  protected:
   void SetUp() override {
-    RunStepTest::SetUp();
+    WizardStepTest::SetUp();
     if (const char* tz = getenv("TZ")) savedZone_ = tz;
     setenv("TZ", "UTC-3", 1);  // the machine's time zone: UTC+3
     tzset();
-    wizard_ = std::make_unique<TfmInstDlg>(nullptr);  // built, never shown
-    wizard_->InstallTree = test::Tree("-1(-2),-3");   // all still to do
+    wizard_->InstallTree = test::Tree("-1(-2),-3");  // all still to do
     thread_ = std::make_unique<SearchingThread>(*wizard_);
     ASSERT_TRUE(plat::CreateDir("C:\\DIST"));
     ASSERT_TRUE(plat::SetCurrentDir("C:\\DIST"));
@@ -51,7 +50,6 @@ class Searches : public testing::RunStepTest {
   }
   void TearDown() override {
     thread_.reset();
-    wizard_.reset();
     plat::sim::SetProgramIdentity("", "");
     if (savedZone_) {
       setenv("TZ", savedZone_->c_str(), 1);
@@ -59,7 +57,7 @@ class Searches : public testing::RunStepTest {
       unsetenv("TZ");
     }
     tzset();
-    RunStepTest::TearDown();
+    WizardStepTest::TearDown();
   }
   TSysNode& Node(int32_t number) { return *wizard_->InstallTree->FindNode(number); }
   // A file of the machine with its contents, attributes and modification time (UTC).
@@ -74,7 +72,6 @@ class Searches : public testing::RunStepTest {
   // 2021-03-04 02:06:08 UTC, 05:06:08 at UTC+3.
   static constexpr plat::FileTime kTime = 132592971680000000ULL;
 
-  std::unique_ptr<TfmInstDlg> wizard_;
   std::unique_ptr<SearchingThread> thread_;
   // What the user does with each modal window.
   std::function<void(forms::TForm&)> onWindow_;

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "LibraryStepLog.h"
-#include "RunStepFixture.h"
+#include "WizardFixture.h"
 #include "forms/Agent.h"
 #include "platform/Files.h"
 #include "platform/Stream.h"
@@ -16,19 +16,14 @@
 namespace niv {
 namespace {
 
-class InstallThread : public testing::RunStepTest {
+class InstallThread : public testing::WizardStepTest {
  protected:
   void SetUp() override {
-    RunStepTest::SetUp();
+    WizardStepTest::SetUp();
     Language = lgEnglish;
-    wizard_ = std::make_unique<TfmInstDlg>(nullptr);  // built, never shown
     wizard_->InstallPath = "C:\\NIV";
     wizard_->ProgramGroup = "NIV";
     wizard_->RunCompleted = true;
-  }
-  void TearDown() override {
-    wizard_.reset();
-    RunStepTest::TearDown();
   }
   // Runs the thread as the wizard's starter does, until it has freed itself.
   void RunThread() {
@@ -40,7 +35,6 @@ class InstallThread : public testing::RunStepTest {
     application_.ThreadWaitLoop([] { return forms::TThread::RunningCount() == 0; });
     EXPECT_TRUE(application_.CurrentScreen().Forms.empty()) << "the progress window stayed";
   }
-  std::unique_ptr<TfmInstDlg> wizard_;
 };
 
 TEST_F(InstallThread, RunsWithNothingToDo) {

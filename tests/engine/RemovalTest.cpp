@@ -2,25 +2,20 @@
 // while the user is asked about a dependent stops the questions and deletes nothing more.
 #include <memory>
 
-#include "RunStepFixture.h"
+#include "WizardFixture.h"
 #include "engine/ProgressThread.h"
 #include "forms/Agent.h"
 
 namespace niv {
 namespace {
 
-class Removal : public testing::RunStepTest {
+class Removal : public testing::WizardStepTest {
  protected:
   void SetUp() override {
-    RunStepTest::SetUp();
+    WizardStepTest::SetUp();
     Language = lgEnglish;
-    wizard_ = std::make_unique<TfmInstDlg>(nullptr);  // built, never shown
     wizard_->InstallPath = "C:\\NIV";
     wizard_->RunMode = rmInstall;
-  }
-  void TearDown() override {
-    wizard_.reset();
-    RunStepTest::TearDown();
   }
   static void AddNode(TCustomSysNode& parent, int32_t number, const std::string& name,
                       const std::string& dependents, bool selected) {
@@ -31,7 +26,6 @@ class Removal : public testing::RunStepTest {
     node->Info.Selected = node->Info.FullySelected = selected;
     parent.Add(std::move(node));
   }
-  std::unique_ptr<TfmInstDlg> wizard_;
 };
 
 TEST_F(Removal, ACancelDuringTheQuestionsStopsBeforeTheNextOneAndDeletesNothingMore) {
