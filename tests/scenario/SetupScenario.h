@@ -129,6 +129,26 @@ class SetupScenario : public ::testing::Test {
     PutCrlf("setup.idf", text);
   }
 
+  // The demo distribution as built, all but its setup.exe (the fixture's is the one just built),
+  // copied into the distribution; false when it is not built.
+  bool CopyDemoDistribution() {
+    const fs::path demo = NIV_BINARY_DIR "/demo/dist";
+    if (!fs::exists(demo / "setup.idf")) return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
+      if (entry.path().filename() == "setup.exe") continue;
+      fs::copy(entry.path(), dist_ + "/" + entry.path().filename().string(),
+               fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    }
+    return true;
+  }
+  // A file of the demo's sources, such as its answer files for the scripted agent.
+  static std::string DemoFile(const std::string& name) {
+    std::ifstream in(NIV_SOURCE_DIR "/demo/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   // Runs the program with a script (UTF-8) of the scripted agent in the current directory cd;
   // gives the exit code.
   int Run(const std::string& script, const std::string& arguments = "",

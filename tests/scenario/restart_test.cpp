@@ -377,23 +377,11 @@ answer "Деинсталляция завершена" OK
 // scripts/demo --9x walks the demo distribution with these answer files when no person is at a
 // terminal: the first run's, then the continuation's under `nivsim boot`.
 TEST_F(Restart, TheDemoAnswerFilesWalkTheDemoDistributionInTwoRuns) {
-  const fs::path demo = NIV_BINARY_DIR "/demo/dist";
-  if (!fs::exists(demo / "setup.idf")) GTEST_SKIP() << "the demo distribution is not built";
-  for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
-    if (entry.path().filename() == "setup.exe") continue;  // the fixture's is the one just built
-    fs::copy(entry.path(), dist_ + "/" + entry.path().filename().string(),
-             fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-  }
-  auto script = [](const char* name) {
-    std::ifstream in(std::string(NIV_SOURCE_DIR "/demo/") + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  ASSERT_EQ(Run(script("answers.txt")), 0);
+  if (!CopyDemoDistribution()) GTEST_SKIP() << "the demo distribution is not built";
+  ASSERT_EQ(Run(DemoFile("answers.txt")), 0);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                             "Для продолжения инсталляции необходима перезагрузка системы"});
-  const Output boot = Boot(script("continuation.txt"));
+  const Output boot = Boot(DemoFile("continuation.txt"));
   EXPECT_EQ(boot.status, 0) << boot.text;
   EXPECT_EQ(BoxTexts().back(), "Инсталляция завершена");
   // The core's setup library ran in the continuation and wrote its configuration.

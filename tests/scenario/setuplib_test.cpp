@@ -300,13 +300,7 @@ TEST_F(LibraryScenario, CancelWhilePerformRunsSuspendsTheLibrariesAroundTheQuest
 // setup library asks its one question at the console while the console agent lets it have what
 // is typed.
 TEST_F(LibraryScenario, TheDemoLibraryAsksAtTheConsoleAndWritesItsConfiguration) {
-  const fs::path demo = NIV_BINARY_DIR "/demo/dist";
-  if (!fs::exists(demo / "nivdemo.dll")) GTEST_SKIP() << "the demo distribution is not built";
-  for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
-    if (entry.path().filename() == "setup.exe") continue;  // the fixture's is the one just built
-    fs::copy(entry.path(), dist_ + "/" + entry.path().filename().string(),
-             fs::copy_options::overwrite_existing);
-  }
+  if (!CopyDemoDistribution()) GTEST_SKIP() << "the demo distribution is not built";
   EnsureMachine();
   const std::string machine = machine_;
   formstest::Terminal t(

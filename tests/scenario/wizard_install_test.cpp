@@ -282,17 +282,8 @@ press BtnExit
 
 // scripts/demo walks the demo distribution with this answer file when no person is at a terminal.
 TEST_F(Install, TheDemoAnswerFileWalksTheDemoDistribution) {
-  const fs::path demo = NIV_BINARY_DIR "/demo/dist";
-  if (!fs::exists(demo / "setup.idf")) GTEST_SKIP() << "the demo distribution is not built";
-  for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
-    if (entry.path().filename() == "setup.exe") continue;  // the fixture's is the one just built
-    fs::copy(entry.path(), dist_ + "/" + entry.path().filename().string(),
-             fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-  }
-  std::ifstream in(NIV_SOURCE_DIR "/demo/answers.txt", std::ios::binary);
-  std::stringstream script;
-  script << in.rdbuf();
-  ASSERT_EQ(Run(script.str()), 0);
+  if (!CopyDemoDistribution()) GTEST_SKIP() << "the demo distribution is not built";
+  ASSERT_EQ(Run(DemoFile("answers.txt")), 0);
   EXPECT_TRUE(Logged("[T]: system name is NIV Demo"));
   EXPECT_EQ(Log().back(), "[T]: closing if dialog window of installation");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Инсталляция завершена"});  // a real install
