@@ -78,21 +78,19 @@ answer "For continuation of installation system will be rebooted" OK
 )");
   }
   // `nivsim boot` with a script for what the Startup folder starts.
-  Output Boot(const std::string& script) {
-    const std::string file = root_ + "/boot" + std::to_string(++runs_) + ".script";
-    std::ofstream(file, std::ios::binary) << script;
-    Output out = Capture("'" NIV_BINARY_DIR "/tools/nivsim' boot '" + machine_ +
-                         "' --agent 'script:" + file + "'");
-    plat::sim::UseMachine(machine_);
-    return out;
-  }
+  Output Boot(const std::string& script) { return Nivsim("boot", "", script); }
   // `nivsim uninstall` of the system's entry, as the control panel starts it, with a script for
   // the uninstaller and the setup program it starts.
   Output Uninstall(const std::string& script) {
-    const std::string file = root_ + "/uninstall" + std::to_string(++runs_) + ".script";
+    return Nivsim("uninstall", " 'NIV Office'", script);
+  }
+  // `nivsim <command> <machine><arguments>` with a script for the agent of the programs it starts.
+  Output Nivsim(const std::string& command, const std::string& arguments,
+                const std::string& script) {
+    const std::string file = root_ + "/" + command + std::to_string(++runs_) + ".script";
     std::ofstream(file, std::ios::binary) << script;
-    Output out = Capture("'" NIV_BINARY_DIR "/tools/nivsim' uninstall '" + machine_ +
-                         "' 'NIV Office' --agent 'script:" + file + "'");
+    Output out = Capture("'" NIV_BINARY_DIR "/tools/nivsim' " + command + " '" + machine_ + "'" +
+                         arguments + " --agent 'script:" + file + "'");
     plat::sim::UseMachine(machine_);
     return out;
   }
