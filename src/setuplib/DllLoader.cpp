@@ -220,34 +220,15 @@ bool TCustomDLLLoader::SETPARAMS(int index) {
         return false;
       }
     }
-    if (auto set = Slot<ByteProc>(exSetQuestionsLevel)) {
-      LoaderLog("call SETQUESTIONSLEVEL");
-      set(QuestionsLevel);
-    }
-    if (auto set = Slot<TextProc>(exSetPath)) {
-      LoaderLog("call SETPATH");
-      set(InstallDir.c_str());
-    }
-    if (auto set = Slot<IntProc>(exSetClientNumber)) {
-      LoaderLog("call SETCLIENTNUMBER");
-      set(ClientNumber);
-    }
-    if (auto set = Slot<ProgressSetter>(exSetProgressCallBack)) {
-      LoaderLog("call SETPROGRESSCALLBACK");
-      set(ProgressCallback);
-    }
-    if (auto set = Slot<TextProc>(exSetSessionName)) {
-      LoaderLog("call SETSESSIONNAME");
-      set(SessionName.c_str());
-    }
-    if (auto set = Slot<HideSetter>(exSetHideProgressCallBack)) {
-      LoaderLog("call SETHIDEPROGRESSCALLBACK");
-      set(HideProgressCallback);
-    }
-    if (auto set = Slot<ShowSetter>(exSetShowProgressCallBack)) {
-      LoaderLog("call SETSHOWPROGRESSCALLBACK");
-      set(ShowProgressCallback);
-    }
+    CallSetter<ByteProc>(exSetQuestionsLevel, "call SETQUESTIONSLEVEL", QuestionsLevel);
+    CallSetter<TextProc>(exSetPath, "call SETPATH", InstallDir.c_str());
+    CallSetter<IntProc>(exSetClientNumber, "call SETCLIENTNUMBER", ClientNumber);
+    CallSetter<ProgressSetter>(exSetProgressCallBack, "call SETPROGRESSCALLBACK", ProgressCallback);
+    CallSetter<TextProc>(exSetSessionName, "call SETSESSIONNAME", SessionName.c_str());
+    CallSetter<HideSetter>(exSetHideProgressCallBack, "call SETHIDEPROGRESSCALLBACK",
+                           HideProgressCallback);
+    CallSetter<ShowSetter>(exSetShowProgressCallBack, "call SETSHOWPROGRESSCALLBACK",
+                           ShowProgressCallback);
     result = true;
   } catch (const std::exception&) {
     result = false;
@@ -275,10 +256,7 @@ uint8_t TDllLoader::SETALL() {
         continue;
       }
       LoaderLog("set all : " + name);
-      if (auto set = Slot<LogSetter>(exSetLogCallBack)) {
-        LoaderLog("call SETLOGCALLBACK");
-        set(LogCallback);
-      }
+      CallSetter<LogSetter>(exSetLogCallBack, "call SETLOGCALLBACK", LogCallback);
       bool outcome = true;
       if (auto set = Slot<PointerFlagProc>(exSetTreePointer)) {
         LoaderLog("call SETTREEPOINTER");

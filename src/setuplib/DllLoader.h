@@ -129,6 +129,14 @@ class TCustomDLLLoader {
   Proc Slot(TLibExport slot) const {
     return reinterpret_cast<Proc>(ExportSlots[slot]);
   }
+  // Logs the call line and calls the export with the value, when the library has the export.
+  template <class Proc, class Value>
+  void CallSetter(TLibExport slot, std::string_view callLine, Value value) {
+    if (auto set = Slot<Proc>(slot)) {
+      LoaderLog(callLine);
+      set(value);
+    }
+  }
   // The question whether to abort the run, in the regime's words, after a subsystem's "was
   // not set up".
   int AskAbortAfter(const THndlRec& record);
