@@ -124,38 +124,38 @@ void TThread::DoTerminate() {
   if (OnTerminate) Application->Guarded(this, [this] { OnTerminate(this); });
 }
 
-int TThread::WaitFor() {
+int TThread::WaitFor(TThread* thread) {
   {
     std::lock_guard live(Live().mutex);
-    if (Live().threads.count(this) == 0) return 0;  // ended and freed itself already
-    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id())
+    if (Live().threads.count(thread) == 0) return 0;  // ended and freed itself already
+    if (thread->thread_.joinable() && thread->thread_.get_id() == std::this_thread::get_id())
       throw EThread("Thread cannot wait for itself");
-    if (!started_ && !startPosted_)
+    if (!thread->started_ && !thread->startPosted_)
       throw EThread("Cannot wait for a thread that was never started");
-    ++waiters_;
+    ++thread->waiters_;
   }
   bool freeIt = false;
   int result = 0;
   auto leave = [&] {
     std::lock_guard live(Live().mutex);
-    result = ReturnValue;
-    freeIt = --waiters_ == 0 && freeByWaiter_;
-    if (freeIt) Live().threads.erase(this);
+    result = thread->ReturnValue;
+    freeIt = --thread->waiters_ == 0 && thread->freeByWaiter_;
+    if (freeIt) Live().threads.erase(thread);
   };
   try {
     if (Application->IsMainThread()) {
-      Application->ThreadWaitLoop([this] { return finished_.load(); });
+      Application->ThreadWaitLoop([thread] { return thread->finished_.load(); });
     } else {
-      std::unique_lock lock(mutex_);
-      doneCv_.wait(lock, [this] { return finished_.load(); });
+      std::unique_lock lock(thread->mutex_);
+      thread->doneCv_.wait(lock, [thread] { return thread->finished_.load(); });
     }
   } catch (...) {
     leave();
-    if (freeIt) delete this;
+    if (freeIt) delete thread;
     throw;
   }
   leave();
-  if (freeIt) delete this;
+  if (freeIt) delete thread;
   return result;
 }
 

@@ -38,9 +38,11 @@ class TThread : public TObject {
   //
   // A thread with FreeOnTerminate may be waited for: while a waiter is inside WaitFor the thread
   // does not free itself; the last waiter frees it when its wait is over, so the thread object
-  // is gone when WaitFor returns. A thread that ended and freed itself before WaitFor was called
-  // is no longer known: WaitFor then returns 0 at once without touching it.
-  int WaitFor();
+  // is gone when WaitFor returns. A thread that ended and freed itself before the wait began is
+  // no longer known: the static form then returns 0 at once without touching it. Use the static
+  // form for such a thread: a member call on an object that may be gone is itself a fault.
+  int WaitFor() { return WaitFor(this); }
+  static int WaitFor(TThread* thread);
 
   // Runs fn in the main thread while this thread waits, also while the main thread is inside
   // a modal wait. An exception of fn comes back here. In the main thread itself fn just runs.

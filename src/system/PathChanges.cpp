@@ -54,7 +54,9 @@ bool ChangeSystemPath(const std::string& directory, bool add, bool makeBackup, b
       if (broadcast) {
         auto* notify = new TChangeEnvironmentThread;
         notify->Resume();
-        notify->WaitFor();  // frees it
+        // This may run on a thread other than the main one, so the notifier may have ended and
+        // freed itself already: the static wait checks that before it touches it.
+        forms::TThread::WaitFor(notify);
       }
     } else {
       ChangeAutoexecPath(directory, add, makeBackup);

@@ -144,7 +144,7 @@ TEST_F(LoopTest, AThreadThatFreesItselfIsFreedByItsWaiterOnceTheWaitIsOver) {
   quick->OnTerminate = [&](TObject*) { app.Terminate(); };
   quick->Resume();
   app.Run();
-  quick->WaitFor();
+  TThread::WaitFor(quick);
   EXPECT_EQ(frees, 2);
 }
 
